@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds Quelvano and runs every test: the embedded Firebird tests and, against a Firebird
+# server that this script starts on 127.0.0.1 and stops again, the server tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh
+build_dir=${QUELVANO_BUILD_DIR:-build}
+
+if [ -x scripts/firebird-server.sh ]; then
+  bash scripts/firebird-server.sh start
+  trap 'bash scripts/firebird-server.sh stop' EXIT
+  # shellcheck disable=SC1091
+  source scripts/firebird-server.env
+fi
+
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"

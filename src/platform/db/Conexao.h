@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/db/Driver.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace db {
+
+class Consulta;
+
+// A database connection: a driver chosen by name, its client library, an ordered parameter list
+// (Database, User_Name, Password, DriverID) and open / close / re-open. Closing it closes every
+// statement opened on it.
+class Conexao {
+public:
+    Conexao();
+    ~Conexao();
+    Conexao(const Conexao&) = delete;
+    Conexao& operator=(const Conexao&) = delete;
+
+    // "fB" Firebird, "Ora" Oracle. Takes effect at the next open.
+    void setDriverName(const QString& nome);
+    QString driverName() const;
+    // File of the vendor's client library; empty uses the driver's default.
+    void setVendorLib(const QString& arquivo);
+    QString vendorLib() const;
+
+    void limpaParametros();
+    void setParametro(const QString& nome, const QString& valor);  // names without regard to case
+    QString parametro(const QString& nome) const;
+
+    void abre();  // raises EBancoDados with the driver's message
+    void fecha();
+    bool aberta() const;
+
+    Sessao& sessao();  // raises EBancoDados when closed
+
+    // Statements register themselves so that closing the connection closes them.
+    void registra(Consulta* consulta);
+    void desregistra(Consulta* consulta);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace db

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/db/Valor.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace db {
+
+// What a driver delivers for one column of a fetched row. Exact decimals keep their scale so that
+// money is read without loss.
+struct ValorLido {
+    enum class Tipo { Nulo, Inteiro, Decimal, Float, Texto, DataHora };
+    Tipo tipo = Tipo::Nulo;
+    std::int64_t inteiro = 0;  // Inteiro, or the scaled integer of a Decimal
+    int escala = 0;            // Decimal: value = inteiro * 10^-escala
+    double real = 0.0;         // Float
+    QString texto;             // Texto, without padding artefacts
+    DateTime dataHora;         // DataHora (a DATE column at midnight)
+};
+
+using Linha = std::vector<ValorLido>;
+
+// An open cursor of a driver: rows are fetched one at a time, when asked for.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    virtual const QStringList& colunas() const = 0;  // upper-case names, in select order
+    virtual bool proxima(Linha& linha) = 0;          // false at the end; raises EBancoDados
+};
+
+// One session of a driver. Statements use positional parameters '?' by the time they get here.
+class Sessao {
+public:
+    virtual ~Sessao() = default;
+    // Opens a cursor in its own read-committed transaction, kept until the cursor is destroyed.
+    virtual std::unique_ptr<Cursor> abreCursor(const QString& sql, const std::vector<Valor>& parametros) = 0;
+    // Executes and commits at once (automatic commit).
+    virtual void executa(const QString& sql, const std::vector<Valor>& parametros) = 0;
+};
+
+// A database driver chosen by DriverID ("fB" Firebird, "Ora" Oracle).
+class Driver {
+public:
+    virtual ~Driver() = default;
+    // Loads the client library now: `bibliotecaCliente` when it names a loadable library, else the
+    // driver's default. Raises EBancoDados with the loader's text.
+    virtual void carregaBiblioteca(const QString& bibliotecaCliente) = 0;
+    virtual std::unique_ptr<Sessao> conecta(const QString& database, const QString& usuario,
+                                           const QString& senha) = 0;
+};
+
+}  // namespace db

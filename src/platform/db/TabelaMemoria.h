@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+// An in-memory table of text columns: rows in the order they were added, no key, no pending
+// changes. Texts longer than their column's width are stored cut to it.
+class TabelaMemoria {
+public:
+    struct Coluna {
+        QString nome;
+        int largura = 0;
+        QString rotulo;
+    };
+
+    explicit TabelaMemoria(QList<Coluna> colunas);
+
+    const QList<Coluna>& colunas() const { return colunas_; }
+    // Appends a row; the new row becomes the current one. Raises EBancoDados for an unknown column.
+    void acrescenta(const QString& coluna, const QString& valor);
+    int quantidade() const { return static_cast<int>(linhas_.size()); }
+    QString valor(int linha, const QString& coluna) const;
+    int linhaAtual() const { return atual_; }
+
+private:
+    int indice(const QString& coluna) const;
+
+    QList<Coluna> colunas_;
+    QList<QStringList> linhas_;
+    int atual_ = -1;
+};
+
+}  // namespace db
