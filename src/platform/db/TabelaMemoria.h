@@ -22,6 +22,7 @@ public:
     // Appends a row; the new row becomes the current one. Raises EBancoDados for an unknown column.
     void acrescenta(const QString& coluna, const QString& valor);
     int quantidade() const { return static_cast<int>(linhas_.size()); }
+    // Empty for a row that does not exist; raises EBancoDados for an unknown column.
     QString valor(int linha, const QString& coluna) const;
     int linhaAtual() const { return atual_; }
 
@@ -33,4 +34,4 @@ private:
     int atual_ = -1;
 };
 
-}  // namespace db
+} // namespace db

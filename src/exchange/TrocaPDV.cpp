@@ -1,0 +1,232 @@
+#include "exchange/TrocaPDV.h"
+
+#include "exchange/IConexaoGestao.h"
+#include "exchange/IConsultaCliente.h"
+#include "exchange/IControlesTroca.h"
+#include "exchange/IFechamento.h"
+#include "exchange/IMonitor.h"
+#include "exchange/IRegistroConsulta.h"
+#include "exchange/IRetornoConsulta.h"
+#include "exchange/ISenhaCliente.h"
+#include "exchange/LeituraPedido.h"
+#include "platform/Arquivos.h"
+#include "util/Cp1252.h"
+#include "util/Erro.h"
+#include "util/FormatoBR.h"
+#include "util/xProcs.h"
+
+#include <QDateTime>
+#include <exception>
+#include <optional>
+
+namespace {
+
+const QString PrefixoPedido = QStringLiteral("RETAG.");
+const QString PrefixoPedidoTomado = QStringLiteral("PDVTMP.");
+const QString PrefixoRespostaTemporaria = QStringLiteral("RETTMP.");
+const QString PrefixoResposta = QStringLiteral("RETAG.");
+// The message of a failure that carries no text of its own.
+const QString FalhaDesconhecida = QStringLiteral("Falha desconhecida");
+
+// Short date and long time, written together with the trace text that precedes them.
+QString agora() {
+    const QDateTime momento = QDateTime::currentDateTime();
+    return dataCurtaBR(momento.date()) + u' ' + horaLongaBR(momento.time());
+}
+
+} // namespace
+
+TrocaPDV::TrocaPDV(const Dependencias& dependencias, QObject* parent) : QObject(parent), d_(dependencias) {
+    tmStatusSaldoCli.setInterval(500);
+    connect(&tmStatusSaldoCli, &QTimer::timeout, this, &TrocaPDV::tmStatusSaldoCliTimer);
+}
+
+void TrocaPDV::tmStatusSaldoCliTimer() {
+    // A step that runs a nested event loop (a message box, a wait for the database) must not
+    // start a second tick over the same working state.
+    if (emAndamento_) {
+        return;
+    }
+    tmStatusSaldoCli.stop();
+    emAndamento_ = true;
+
+    bool verificaFechamento = false;
+    std::optional<QString> falha;
+    try {
+        verificaFechamento = processaPasta();
+    } catch (const EQuelvano& e) {
+        falha = e.mensagem();
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+    } catch (...) {
+        falha = FalhaDesconhecida;
+    }
+
+    tmStatusSaldoCli.start();
+    emAndamento_ = false;
+
+    // Nothing may reach Qt's event loop: what the tick did not handle goes to the application's
+    // handler of unhandled failures, and the next tick starts afresh.
+    if (falha) {
+        notificaFalha(*falha);
+        return;
+    }
+    if (!verificaFechamento) {
+        return;
+    }
+    // Last: the closing check may close the application.
+    try {
+        d_.fechamento.FechaAplicacao();
+    } catch (const EQuelvano& e) {
+        notificaFalha(e.mensagem());
+    } catch (const std::exception& e) {
+        notificaFalha(QString::fromUtf8(e.what()));
+    } catch (...) {
+        notificaFalha(FalhaDesconhecida);
+    }
+}
+
+void TrocaPDV::notificaFalha(const QString& mensagem) noexcept {
+    try {
+        d_.monitor.appevPrincipalException(mensagem);
+    } catch (...) {
+        // The handler itself failed: there is nowhere left to report it.
+    }
+}
+
+// One tick over the send folder. False when the back-office connection could not be re-opened,
+// which skips the closing check of this tick.
+bool TrocaPDV::processaPasta() {
+    estado_ = EstadoTroca();
+    if (!d_.controles.tsPrincipalLigado()) {
+        return true;
+    }
+    d_.monitor.PR_ModoDepuracao(QStringLiteral("Não Encontrou Arquivo") + agora());
+
+    // The listing is taken once: a request arriving during the tick is taken by the next one.
+    const QStringList pedidos = ListaArquivos(d_.controles.PathManda(), PrefixoPedido);
+    if (pedidos.isEmpty()) {
+        return true;
+    }
+
+    bool conectado = true;
+    std::exception_ptr falha;
+    try {
+        for (const QString& nome : pedidos) {
+            d_.monitor.PR_ModoDepuracao(QStringLiteral("Encontrou Arquivo") + agora());
+            if (!d_.conexao.Conectar(estado_.vErroConexBD, false)) {
+                // This request and the ones after it stay untouched for a later tick.
+                d_.monitor.GravaMTabErro(QStringLiteral("Erro ao tentar reconectar-se ao banco de dados ") +
+                                         estado_.vErroConexBD);
+                conectado = false;
+                break;
+            }
+            processaArquivo(nome);
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    // However the loop ended; a failure of the clean-up takes the place of the loop's own.
+    limpaTemporarios();
+    if (falha) {
+        std::rethrow_exception(falha);
+    }
+    return conectado;
+}
+
+void TrocaPDV::processaArquivo(const QString& nome) {
+    EstadoTroca& e = estado_;
+    // At most three characters after "RETAG." tie the request to its temporary files and reply.
+    e.narq = PrefixoPedidoTomado + strCopy(nome, 7, 3);
+    // Claiming by a rename that never replaces is the only guard against a request still being
+    // written by its terminal, or against a claimed file left over: a refused claim ends the tick.
+    RenomeiaSemSubstituir(CaminhoArquivo(d_.controles.PathManda(), nome),
+                          CaminhoArquivo(d_.controles.PathManda(), e.narq));
+    const QByteArray conteudo = LeArquivo(CaminhoArquivo(d_.controles.PathManda(), e.narq));
+    e.LimpaVariaveis();
+
+    processaLinhas(conteudo);
+
+    // The claimed file was closed once read. When the clean-up cannot delete it now it tries
+    // again at the end of the tick.
+    try {
+        if (e.dados.FlgConfirmStatus) {
+            ApagaArquivo(CaminhoArquivo(d_.controles.PathManda(), e.narq));
+        }
+    } catch (...) {
+    }
+
+    d_.monitor.PR_ModoDepuracao(QStringLiteral("Saida - ") + e.dados.Mensagem);
+    publicaResposta();
+
+    const DadosConsultaCliente& r = e.dados;
+    if (r.CodRetorno == 0) {
+        d_.registro.RegistraDadosProcessados(r.CNPJCPFCli, r.MensagStatus, r.MensagAniv, r.NomeCli,
+                                             r.StatusPDV, r.StatusPDVChSat, r.Finalizadora, r.OpCx, r.FiscCx,
+                                             r.CLoja, r.NumPDV, r.venda, r.limite, r.saldodisp);
+    }
+}
+
+// Every answered line replaces Mensagem: the reply file carries the answer to the last one.
+void TrocaPDV::processaLinhas(const QByteArray& conteudo) {
+    EstadoTroca& e = estado_;
+    DadosConsultaCliente& r = e.dados;
+    for (const QString& linha : LinhasDoPedido(conteudo)) {
+        r.linha = linha;
+        switch (classificaLinha(r.linha)) {
+        case TipoLinhaPedido::Consulta:
+            d_.monitor.PR_ModoDepuracao(QStringLiteral("Entrada - ") + r.linha);
+            d_.consulta.ProcessaConsultaClienteRecebidaPDV(r);
+            if (!d_.retorno.PodeRetornarMensagem(r.CLoja, r.MensagStatus)) {
+                r.NomeCli = r.MensagStatus;
+                r.CNPJCPFCli = QStringLiteral("ABORTADO");
+                r.CNPJCPFCliCheq.clear();
+                r.limite = Currency();
+                r.venda = Currency();
+                r.saldodisp = Currency();
+            }
+            d_.retorno.ProcessaConsultaClienteRetornoPDV(r);
+            break;
+        case TipoLinhaPedido::Senha:
+            d_.senha.ProcessaSenhaClienteRecebidaPDV(r.linha, r.seq, r.CNPJCPFCli, e.Senha, r.CLoja,
+                                                     e.FlgConfirmSenha, r.CodRetorno);
+            d_.senha.ProcessaSenhaClienteRetornoPDV(r.linha, r.seq, r.CNPJCPFCli, e.Senha, r.Mensagem,
+                                                    r.MensagStatus, r.NomeCli, r.StatusPDV, r.CLoja,
+                                                    e.FlgConfirmSenha, r.CodRetorno);
+            break;
+        case TipoLinhaPedido::Ignorada:
+            break;
+        }
+    }
+}
+
+// The reply is written under a temporary name and moved into place, so a terminal never reads a
+// half-written reply; the move never replaces a reply the terminal has not taken yet.
+void TrocaPDV::publicaResposta() {
+    const QString extensao = strCopy(estado_.narq, 8, 3);
+    const QString temporario =
+        CaminhoArquivo(d_.controles.PathRecebe(), PrefixoRespostaTemporaria + extensao);
+    GravaArquivo(temporario, paraCp1252(estado_.dados.Mensagem));
+    const QString resposta = CaminhoArquivo(d_.controles.PathRecebe(), PrefixoResposta + extensao);
+    try {
+        RenomeiaSemSubstituir(temporario, resposta);
+    } catch (const EArquivo&) {
+        // RETTMP stays; the next reply with the same extension overwrites it and tries again.
+    }
+}
+
+// Removes every claimed request left in the send folder. Only one instance runs at a time, so
+// every PDVTMP file there is this program's own. A file that cannot be deleted now stays.
+void TrocaPDV::limpaTemporarios() {
+    try {
+        const QString pasta = d_.controles.PathManda();
+        for (const QString& nome : ListaArquivos(pasta, PrefixoPedidoTomado)) {
+            ApagaArquivo(CaminhoArquivo(pasta, nome));
+        }
+    } catch (...) {
+        d_.monitor.GravaMTabErro(
+            QStringLiteral("Existe arquivos temporários PDVTMP já processados, mas perdidos na pasta ") +
+            d_.controles.PathManda());
+        throw;
+    }
+}

@@ -1,0 +1,89 @@
+#include "monitor/ErrosDepuracao.h"
+
+#include "platform/Arquivos.h"
+#include "shell/MensagemSistema.h"
+#include "util/Erro.h"
+#include "util/FormatoBR.h"
+
+#include <exception>
+#include <utility>
+
+TErrosDepuracao::TErrosDepuracao(db::TabelaMemoria& aMTabErro, QObject* parent)
+    : QObject(parent), mTabErro_(aMTabErro), relogio_([] { return QDateTime::currentDateTime(); }) {}
+
+void TErrosDepuracao::defineRelogio(Relogio aRelogio) {
+    relogio_ = std::move(aRelogio);
+}
+
+void TErrosDepuracao::GravaMTabErro(const QString& DesErro) {
+    // The error list is where failures end up: a failure here has nowhere else to go.
+    try {
+        // DES_ERRO is 160 wide: the table cuts the entry, so its beginning (the time stamp) stays.
+        mTabErro_.acrescenta(QStringLiteral("DES_ERRO"),
+                             dataHoraBR(relogio_()) + QStringLiteral(" - ") + DesErro);
+        emit erroGravado(mTabErro_.valor(mTabErro_.linhaAtual(), QStringLiteral("DES_ERRO")));
+    } catch (...) {
+    }
+}
+
+void TErrosDepuracao::PR_ModoDepuracao(const QString& pValor) {
+    if (!modoDepuracao_) {
+        return;
+    }
+    // Tracing never disturbs the code it traces: a failure here loses the line and nothing else.
+    try {
+        habilitaDepuracao(true);
+        const QString linha = dataHoraBR(relogio_()) + QStringLiteral(" || ") + pValor;
+        linhasDepuracao_.append(linha);
+        emit linhaDepuracaoGravada(linha);
+    } catch (...) {
+    }
+}
+
+void TErrosDepuracao::appevPrincipalException(const QString& mensagem) {
+    GravaMTabErro(QStringLiteral("Exceção não tratada em bloco protegido: ") + mensagem);
+}
+
+void TErrosDepuracao::executaProtegido(const std::function<void()>& acao) {
+    try {
+        acao();
+    } catch (const EQuelvano& e) {
+        appevPrincipalException(e.mensagem());
+    } catch (const std::exception& e) {
+        appevPrincipalException(QString::fromUtf8(e.what()));
+    } catch (...) {
+        appevPrincipalException(QStringLiteral("Exceção desconhecida"));
+    }
+}
+
+void TErrosDepuracao::setModoDepuracao(bool pLigado) {
+    if (pLigado == modoDepuracao_) {
+        return;
+    }
+    modoDepuracao_ = pLigado;
+    habilitaDepuracao(pLigado);
+    emit modoDepuracaoAlterado(pLigado);
+}
+
+void TErrosDepuracao::btnLimparLogDepClick() {
+    linhasDepuracao_.clear();
+    emit depuracaoLimpa();
+}
+
+void TErrosDepuracao::habilitaDepuracao(bool pHabilitada) {
+    if (pHabilitada == depuracaoHabilitada_) {
+        return;
+    }
+    depuracaoHabilitada_ = pHabilitada;
+    emit depuracaoHabilitadaAlterada(pHabilitada);
+}
+
+bool TErrosDepuracao::existeArquivoRetag(const QString& aPastaManda) {
+    // The same listing the exchange polls with: any kind of entry counts, folders included.
+    return !aPastaManda.isEmpty() && !ListaArquivos(aPastaManda, QStringLiteral("RETAG.")).isEmpty();
+}
+
+void TErrosDepuracao::Button1Click(const QString& aPastaManda, TMensagemSistema& aMensagens) {
+    aMensagens.MensagemInformacao(existeArquivoRetag(aPastaManda) ? QStringLiteral("Existe arquivos RETAG.")
+                                                                  : QStringLiteral("Não Existe arquivos!"));
+}

@@ -1,0 +1,56 @@
+#include "platform/db/TabelaMemoria.h"
+
+#include "util/Erro.h"
+
+#include <utility>
+
+namespace db {
+
+namespace {
+
+// The first `largura` characters of a text; a cut never leaves half of a surrogate pair behind.
+QString cortaNaLargura(const QString& valor, int largura) {
+    if (largura <= 0 || valor.size() <= largura) {
+        return valor;
+    }
+    qsizetype fim = largura;
+    if (valor.at(fim - 1).isHighSurrogate()) {
+        --fim;
+    }
+    return valor.left(fim);
+}
+
+} // namespace
+
+TabelaMemoria::TabelaMemoria(QList<Coluna> colunas) : colunas_(std::move(colunas)) {}
+
+void TabelaMemoria::acrescenta(const QString& coluna, const QString& valor) {
+    const int i = indice(coluna);
+    QStringList linha;
+    linha.reserve(colunas_.size());
+    for (qsizetype c = 0; c < colunas_.size(); ++c) {
+        linha.append(QString());
+    }
+    linha[i] = cortaNaLargura(valor, colunas_.at(i).largura);
+    linhas_.append(std::move(linha));
+    atual_ = quantidade() - 1;
+}
+
+QString TabelaMemoria::valor(int linha, const QString& coluna) const {
+    const int i = indice(coluna);
+    if (linha < 0 || linha >= quantidade()) {
+        return QString();
+    }
+    return linhas_.at(linha).at(i);
+}
+
+int TabelaMemoria::indice(const QString& coluna) const {
+    for (qsizetype i = 0; i < colunas_.size(); ++i) {
+        if (colunas_.at(i).nome.compare(coluna, Qt::CaseInsensitive) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    throw EBancoDados(QStringLiteral("Campo '%1' não encontrado").arg(coluna));
+}
+
+} // namespace db

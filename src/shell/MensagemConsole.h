@@ -1,0 +1,17 @@
+#pragma once
+
+#include "shell/MensagemSistema.h"
+
+#include <cstdio>
+
+// Message boxes of the headless mode: one line "<title>: <text>" on standard error (UTF-8), written
+// at once so that a service log keeps it even when the process ends right after.
+class MensagemConsole : public TMensagemSistema {
+public:
+    explicit MensagemConsole(std::FILE* aDestino = stderr) : destino_(aDestino) {}
+
+    void Mensagem(const QString& aTitulo, const QString& aMensagem, TTipoMensagem aTipo) override;
+
+private:
+    std::FILE* destino_;
+};

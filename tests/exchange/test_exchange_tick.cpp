@@ -1,0 +1,696 @@
+#include "exchange/IConexaoGestao.h"
+#include "exchange/IConsultaCliente.h"
+#include "exchange/IControlesTroca.h"
+#include "exchange/IFechamento.h"
+#include "exchange/IMonitor.h"
+#include "exchange/IRegistroConsulta.h"
+#include "exchange/IRetornoConsulta.h"
+#include "exchange/ISenhaCliente.h"
+#include "exchange/LeituraPedido.h"
+#include "exchange/TrocaPDV.h"
+#include "support/TempFolder.h"
+#include "support/exchange_linhas.h"
+#include "util/Cp1252.h"
+#include "util/Erro.h"
+#include "util/Leitura.h"
+#include "util/xProcs.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const QString ModuloDesligado = QStringLiteral("Módulo ON-LINE não habilitado nesta loja.");
+const QString SenhaCerta = QStringLiteral("SECRETA1");
+
+Currency reais(std::int64_t centavos) {
+    return Currency::fromRaw(centavos * 100);
+}
+QString textoErro(int codigo) {
+    return QString::fromLocal8Bit(std::strerror(codigo));
+}
+
+struct Registro {
+    QString CNPJCPFCli, MensagStatus, MensagAniv, NomeCli, StatusPDV, StatusPDVChSat, Finalizadora, OpCx,
+        FiscCx;
+    std::int32_t CLoja = 0, NumPDV = 0;
+    Currency venda, limite, saldodisp;
+};
+
+// The steps around the tick, on two real temporary folders. Every step does the least that lets
+// the tick's own rules show, and records what it was given.
+class Ambiente : public IControlesTroca,
+                 public IConexaoGestao,
+                 public IConsultaCliente,
+                 public IRetornoConsulta,
+                 public ISenhaCliente,
+                 public IRegistroConsulta,
+                 public IMonitor,
+                 public IFechamento {
+public:
+    TempFolder manda, recebe;
+    bool ligado = true;
+    QString pastaManda = manda.path();
+    QString pastaRecebe = recebe.path();
+    int falhasPathManda = 0; // how many of the next reads of the send folder raise
+
+    std::function<bool(QString& erro)> conectar = [](QString&) { return true; };
+    std::function<void(DadosConsultaCliente&)> aoAvaliar; // runs before the assessment
+    std::function<void()> aoResponder, aoConferirSenha, aoRegistrar, aoFechar;
+    std::set<std::int32_t> lojasSemModulo;
+
+    int conexoes = 0;
+    int fechamentos = 0;
+    std::vector<DadosConsultaCliente> avaliadas, respondidas;
+    std::vector<Registro> registros;
+    QStringList erros, rastro, naoTratadas;
+    std::vector<bool> timerAtivoNasEtapas;
+
+    TrocaPDV troca{TrocaPDV::Dependencias{*this, *this, *this, *this, *this, *this, *this, *this}};
+
+    void tick() { troca.tmStatusSaldoCliTimer(); }
+
+    bool tsPrincipalLigado() const override { return ligado; }
+    QString PathManda() const override {
+        if (falhasPathManda > 0) {
+            --const_cast<Ambiente*>(this)->falhasPathManda;
+            throw EQuelvano("pasta indisponível");
+        }
+        return pastaManda;
+    }
+    QString PathRecebe() const override { return pastaRecebe; }
+
+    bool Conectar(QString& erro, bool pAlimentaParametros) override {
+        EXPECT_FALSE(pAlimentaParametros);
+        ++conexoes;
+        timerAtivoNasEtapas.push_back(troca.tmStatusSaldoCli.isActive());
+        return conectar(erro);
+    }
+
+    void ProcessaConsultaClienteRecebidaPDV(DadosConsultaCliente& d) override {
+        if (aoAvaliar) {
+            aoAvaliar(d);
+        }
+        leLinhaConsulta(d);
+        d.NomeCli = "CLIENTE " + d.CNPJCPFCli;
+        d.CNPJCPFCliCheq = "reservado";
+        d.limite = reais(50000);
+        d.saldodisp = reais(30000);
+        d.FlgConfirmStatus = true;
+        avaliadas.push_back(d);
+    }
+    bool PodeRetornarMensagem(std::int32_t CLoja, QString& MensagStatus) override {
+        if (lojasSemModulo.count(CLoja) != 0) {
+            MensagStatus = ModuloDesligado;
+            return false;
+        }
+        return true;
+    }
+    void ProcessaConsultaClienteRetornoPDV(DadosConsultaCliente& d) override {
+        if (aoResponder) {
+            aoResponder();
+        }
+        respondidas.push_back(d);
+        d.CodRetorno = 0;
+        d.Mensagem = "Z" + d.seq + "|" + d.CNPJCPFCli + "|" + d.NomeCli;
+    }
+
+    void ProcessaSenhaClienteRecebidaPDV(const QString& linha, QString& seq, QString& CNPJCPFCli,
+                                         QString& Senha, std::int32_t& CLoja, bool& FlgConfirmSenha,
+                                         std::int16_t& CodRetorno) override {
+        FlgConfirmSenha = false;
+        CodRetorno = 0;
+        if (aoConferirSenha) {
+            aoConferirSenha();
+        }
+        seq = strCopy(linha, 2, 6);
+        CNPJCPFCli = strTrim(strCopy(linha, 14, 18));
+        Senha = strTrim(strCopy(linha, 39, 12));
+        CLoja = intOrZero32(strCopy(linha, 32, 4));
+        CodRetorno = Senha == SenhaCerta ? 0 : 1;
+        FlgConfirmSenha = true;
+    }
+    void ProcessaSenhaClienteRetornoPDV(const QString&, const QString& seq, const QString&, const QString&,
+                                        QString& Mensagem, QString& MensagStatus, QString& NomeCli,
+                                        QString& StatusPDV, std::int32_t, bool,
+                                        std::int16_t CodRetorno) override {
+        Mensagem = "Z" + seq + "01" + intZero(CodRetorno, 4) + intZero(CodRetorno, 4);
+        MensagStatus = CodRetorno == 0 ? "SENHA CORRETA" : "SENHA INVÁLIDA";
+        NomeCli = "VERIFICAÇÃO DE SENHA";
+        StatusPDV = CodRetorno == 0 ? "NC" : "51";
+    }
+
+    void RegistraDadosProcessados(const QString& CNPJCPFCli, const QString& MensagStatus,
+                                  const QString& MensagAniv, const QString& NomeCli, const QString& StatusPDV,
+                                  const QString& StatusPDVChSat, const QString& Finalizadora,
+                                  const QString& OpCx, const QString& FiscCx, std::int32_t CLoja,
+                                  std::int32_t NumPDV, Currency venda, Currency limite,
+                                  Currency saldodisp) override {
+        if (aoRegistrar) {
+            aoRegistrar();
+        }
+        registros.push_back({CNPJCPFCli, MensagStatus, MensagAniv, NomeCli, StatusPDV, StatusPDVChSat,
+                             Finalizadora, OpCx, FiscCx, CLoja, NumPDV, venda, limite, saldodisp});
+    }
+
+    void GravaMTabErro(const QString& DesErro) override { erros << DesErro; }
+    void PR_ModoDepuracao(const QString& pValor) override { rastro << pValor; }
+    void appevPrincipalException(const QString& pMensagem) override { naoTratadas << pMensagem; }
+
+    void FechaAplicacao() override {
+        ++fechamentos;
+        if (aoFechar) {
+            aoFechar();
+        }
+    }
+
+    QStringList pedidosRestantes() const { return manda.names(); }
+};
+
+class Tick : public ::testing::Test {
+protected:
+    Ambiente a;
+
+    // The tick ended normally: timer running again, no failure, closing check made.
+    void terminouNormalmente(int fechamentos = 1) {
+        EXPECT_TRUE(a.troca.tmStatusSaldoCli.isActive());
+        EXPECT_TRUE(a.naoTratadas.isEmpty()) << a.naoTratadas.join('|').toStdString();
+        EXPECT_EQ(a.fechamentos, fechamentos);
+    }
+    // The tick ended in a failure handed to the application's handler.
+    void terminouComFalha(const QString& inicioMensagem) {
+        EXPECT_TRUE(a.troca.tmStatusSaldoCli.isActive());
+        ASSERT_EQ(a.naoTratadas.size(), 1);
+        EXPECT_TRUE(a.naoTratadas[0].startsWith(inicioMensagem)) << a.naoTratadas[0].toStdString();
+        EXPECT_EQ(a.fechamentos, 0);
+    }
+};
+
+TEST_F(Tick, RequestIsClaimedAnsweredRegisteredAndRemoved) {
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    QStringList mandaDuranteAvaliacao;
+    a.aoAvaliar = [&](DadosConsultaCliente&) { mandaDuranteAvaliacao = a.manda.names(); };
+    bool reclamadoNoRegistro = true;
+    a.aoRegistrar = [&] { reclamadoNoRegistro = a.manda.exists("PDVTMP.001"); };
+    a.troca.tmStatusSaldoCli.start(); // as the activation switch leaves it
+
+    a.tick();
+
+    EXPECT_EQ(mandaDuranteAvaliacao, QStringList({"PDVTMP.001"}));
+    EXPECT_FALSE(reclamadoNoRegistro); // an assessed file is deleted as soon as it is read
+    EXPECT_TRUE(a.manda.names().isEmpty());
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001"}));
+    EXPECT_EQ(a.recebe.read("RETAG.001"), "Z000001|00000001234|CLIENTE 00000001234");
+    ASSERT_EQ(a.registros.size(), 1u);
+    const Registro& r = a.registros[0];
+    EXPECT_EQ(r.CNPJCPFCli, "00000001234");
+    EXPECT_EQ(r.NomeCli, "CLIENTE 00000001234");
+    EXPECT_EQ(r.Finalizadora, "A01");
+    EXPECT_EQ(r.OpCx, "OPERADOR1");
+    EXPECT_EQ(r.FiscCx, "FISCAL0000000001");
+    EXPECT_EQ(r.CLoja, 12);
+    EXPECT_EQ(r.NumPDV, 3);
+    EXPECT_EQ(r.venda, reais(12345));
+    EXPECT_EQ(r.limite, reais(50000));
+    EXPECT_EQ(r.saldodisp, reais(30000));
+    EXPECT_EQ(a.timerAtivoNasEtapas, std::vector<bool>({false}));
+    EXPECT_TRUE(a.erros.isEmpty());
+    terminouNormalmente();
+
+    const QString dataHora = QStringLiteral(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d$)");
+    ASSERT_EQ(a.rastro.size(), 4);
+    EXPECT_TRUE(QRegularExpression("^Não Encontrou Arquivo" + dataHora).match(a.rastro[0]).hasMatch())
+        << a.rastro[0].toStdString();
+    EXPECT_TRUE(QRegularExpression("^Encontrou Arquivo" + dataHora).match(a.rastro[1]).hasMatch())
+        << a.rastro[1].toStdString();
+    EXPECT_EQ(a.rastro[2], "Entrada - " + linhaConsulta());
+    EXPECT_EQ(a.rastro[3], "Saida - Z000001|00000001234|CLIENTE 00000001234");
+}
+
+TEST_F(Tick, ExtensionIsAtMostThreeCharacters) {
+    struct Caso {
+        QString pedido, reclamado, resposta;
+    };
+    const Caso casos[] = {
+        {"RETAG.0012", "PDVTMP.001", "RETAG.001"},
+        {"RETAG.7", "PDVTMP.7", "RETAG.7"},
+        {"retag.abc", "PDVTMP.abc", "RETAG.abc"},
+        {"RETAG.", "PDVTMP.", "RETAG."},
+    };
+    for (const Caso& c : casos) {
+        Ambiente amb;
+        amb.manda.write(c.pedido, arquivoPedido({linhaConsulta()}));
+        QStringList reclamado;
+        amb.aoAvaliar = [&](DadosConsultaCliente&) { reclamado = amb.manda.names(); };
+        amb.tick();
+        SCOPED_TRACE(c.pedido.toStdString());
+        EXPECT_EQ(reclamado, QStringList({c.reclamado}));
+        EXPECT_EQ(amb.troca.estado().narq, c.reclamado);
+        EXPECT_EQ(amb.recebe.names(), QStringList({c.resposta}));
+        EXPECT_TRUE(amb.manda.names().isEmpty());
+    }
+}
+
+TEST_F(Tick, EmptyRequestGetsEmptyReplyAndIsRegistered) {
+    a.manda.write("RETAG.001", "");
+    bool reclamadoNoRegistro = false;
+    a.aoRegistrar = [&] { reclamadoNoRegistro = a.manda.exists("PDVTMP.001"); };
+
+    a.tick();
+
+    EXPECT_TRUE(reclamadoNoRegistro); // not assessed: left to the clean-up
+    EXPECT_TRUE(a.manda.names().isEmpty());
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001"}));
+    EXPECT_TRUE(a.recebe.read("RETAG.001").isEmpty());
+    ASSERT_EQ(a.registros.size(), 1u);
+    EXPECT_TRUE(a.registros[0].CNPJCPFCli.isEmpty());
+    EXPECT_EQ(a.registros[0].CLoja, 0);
+    EXPECT_TRUE(a.avaliadas.empty());
+    EXPECT_EQ(a.rastro.last(), "Saida - ");
+    terminouNormalmente();
+}
+
+TEST_F(Tick, OnlyTheLastAnsweredLineIsRepliedAndRegistered) {
+    a.manda.write(
+        "RETAG.001",
+        arquivoPedido(
+            {linhaConsulta({.seq = "000001", .identificador = "0000000000000000011"}), "linha qualquer",
+             linhaConsulta({.seq = "000002", .identificador = "0000000000000000022", .loja = "0077"}),
+             "Z0000010109 registro desconhecido"}));
+    a.tick();
+
+    EXPECT_EQ(a.avaliadas.size(), 2u);
+    EXPECT_EQ(a.recebe.read("RETAG.001"), "Z000002|00000000022|CLIENTE 00000000022");
+    ASSERT_EQ(a.registros.size(), 1u);
+    EXPECT_EQ(a.registros[0].CNPJCPFCli, "00000000022");
+    EXPECT_EQ(a.registros[0].CLoja, 77);
+    terminouNormalmente();
+}
+
+TEST_F(Tick, PasswordLineAfterAConsultation) {
+    struct Caso {
+        QString senha;
+        QByteArray resposta;
+        bool registra;
+    };
+    for (const Caso& c : {Caso{SenhaCerta,
+                               "Z00000201"
+                               "00000000",
+                               true},
+                          Caso{"ERRADA",
+                               "Z00000201"
+                               "00010001",
+                               false}}) {
+        Ambiente amb;
+        amb.manda.write("RETAG.001", arquivoPedido({linhaConsulta(),
+                                                    linhaSenha("000002", "98765432100", "0044", c.senha)}));
+        amb.tick();
+        SCOPED_TRACE(c.senha.toStdString());
+        EXPECT_EQ(amb.recebe.read("RETAG.001"), c.resposta);
+        // The password never reaches the trace.
+        EXPECT_FALSE(amb.rastro.join('\n').contains(c.senha));
+        if (!c.registra) {
+            EXPECT_TRUE(amb.registros.empty());
+            continue;
+        }
+        ASSERT_EQ(amb.registros.size(), 1u);
+        const Registro& r = amb.registros[0];
+        EXPECT_EQ(r.CNPJCPFCli, "98765432100");
+        EXPECT_EQ(r.CLoja, 44);
+        EXPECT_EQ(r.NomeCli, "VERIFICAÇÃO DE SENHA");
+        EXPECT_EQ(r.MensagStatus, "SENHA CORRETA");
+        EXPECT_EQ(r.StatusPDV, "NC");
+        // The rest as the consultation left it.
+        EXPECT_EQ(r.NumPDV, 3);
+        EXPECT_EQ(r.venda, reais(12345));
+        EXPECT_EQ(r.limite, reais(50000));
+        EXPECT_EQ(r.Finalizadora, "A01");
+        EXPECT_EQ(r.OpCx, "OPERADOR1");
+    }
+}
+
+TEST_F(Tick, StoreWithoutOnLineModuleGetsAnAbortedReplyInWindows1252) {
+    a.lojasSemModulo = {12};
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    a.tick();
+
+    ASSERT_EQ(a.respondidas.size(), 1u);
+    const DadosConsultaCliente& d = a.respondidas[0];
+    EXPECT_EQ(d.CNPJCPFCli, "ABORTADO");
+    EXPECT_EQ(d.NomeCli, ModuloDesligado);
+    EXPECT_EQ(d.MensagStatus, ModuloDesligado);
+    EXPECT_TRUE(d.CNPJCPFCliCheq.isEmpty());
+    EXPECT_EQ(d.limite, Currency());
+    EXPECT_EQ(d.venda, Currency());
+    EXPECT_EQ(d.saldodisp, Currency());
+    EXPECT_EQ(a.recebe.read("RETAG.001"), QByteArray("Z000001|ABORTADO|M\xF3"
+                                                     "dulo ON-LINE n\xE3o habilitado nesta loja."));
+    ASSERT_EQ(a.registros.size(), 1u);
+    EXPECT_EQ(a.registros[0].CNPJCPFCli, "ABORTADO");
+    terminouNormalmente();
+}
+
+TEST_F(Tick, ReplyNotYetTakenIsNeverReplaced) {
+    a.recebe.write("RETAG.001", "anterior");
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    a.tick();
+
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001", "RETTMP.001"}));
+    EXPECT_EQ(a.recebe.read("RETAG.001"), "anterior");
+    EXPECT_EQ(a.recebe.read("RETTMP.001"), "Z000001|00000001234|CLIENTE 00000001234");
+    EXPECT_TRUE(a.erros.isEmpty());
+    EXPECT_EQ(a.registros.size(), 1u);
+    terminouNormalmente();
+
+    // Once the terminal took the old reply, the next one overwrites RETTMP and is moved into place.
+    ASSERT_TRUE(QFile::remove(a.recebe.filePath("RETAG.001")));
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta({.seq = "000009"})}));
+    a.tick();
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001"}));
+    EXPECT_EQ(a.recebe.read("RETAG.001"), "Z000009|00000001234|CLIENTE 00000001234");
+}
+
+TEST_F(Tick, SwitchOffDoesOnlyTheClosingCheck) {
+    a.ligado = false;
+    a.manda.write("RETAG.001", "pedido");
+    a.manda.write("PDVTMP.002", "sobra");
+    a.tick();
+
+    EXPECT_TRUE(a.rastro.isEmpty());
+    EXPECT_EQ(a.conexoes, 0);
+    EXPECT_EQ(a.manda.names(), QStringList({"PDVTMP.002", "RETAG.001"}));
+    EXPECT_TRUE(a.recebe.names().isEmpty());
+    terminouNormalmente();
+}
+
+TEST_F(Tick, NothingWaitingStillTracesAndChecksClosing) {
+    for (const QString& pasta : {a.manda.path(), a.manda.filePath("nao_existe")}) {
+        Ambiente amb;
+        amb.pastaManda = pasta;
+        amb.tick();
+        EXPECT_EQ(amb.rastro.size(), 1);
+        EXPECT_EQ(amb.conexoes, 0);
+        EXPECT_TRUE(amb.erros.isEmpty());
+        EXPECT_EQ(amb.fechamentos, 1);
+    }
+}
+
+TEST_F(Tick, ConnectionDownLeavesRequestsUntouched) {
+    a.conectar = [](QString& erro) {
+        erro = "servidor fora do ar";
+        return false;
+    };
+    a.manda.write("RETAG.001", "um");
+    a.manda.write("RETAG.002", "dois");
+    a.manda.write("PDVTMP.009", "sobra");
+
+    a.tick();
+    a.tick();
+
+    const QString msg = "Erro ao tentar reconectar-se ao banco de dados servidor fora do ar";
+    EXPECT_EQ(a.erros, QStringList({msg, msg}));
+    EXPECT_EQ(a.conexoes, 2);
+    EXPECT_EQ(a.manda.names(), QStringList({"RETAG.001", "RETAG.002"})); // the clean-up still ran
+    EXPECT_EQ(a.manda.read("RETAG.001"), "um");
+    EXPECT_EQ(a.manda.read("RETAG.002"), "dois");
+    EXPECT_TRUE(a.recebe.names().isEmpty());
+    terminouNormalmente(0);
+
+    a.conectar = [](QString&) { return true; };
+    a.tick();
+    EXPECT_TRUE(a.manda.names().isEmpty());
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001", "RETAG.002"}));
+    EXPECT_EQ(a.fechamentos, 1);
+}
+
+TEST_F(Tick, ConnectionLostAfterTheFirstRequest) {
+    a.conectar = [n = 0](QString& erro) mutable {
+        erro = "caiu";
+        return ++n == 1;
+    };
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    a.manda.write("RETAG.002", arquivoPedido({linhaConsulta()}));
+    a.tick();
+
+    EXPECT_EQ(a.erros, QStringList({"Erro ao tentar reconectar-se ao banco de dados caiu"}));
+    EXPECT_EQ(a.recebe.names().size(), 1);
+    ASSERT_EQ(a.manda.names().size(), 1);
+    EXPECT_TRUE(a.manda.names()[0].startsWith("RETAG."));
+    EXPECT_EQ(a.registros.size(), 1u);
+    terminouNormalmente(0);
+}
+
+TEST_F(Tick, RequestVanishedBeforeItsClaim) {
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    a.conectar = [&](QString&) { return QFile::remove(a.manda.filePath("RETAG.001")); };
+    a.tick();
+
+    terminouComFalha(textoErro(ENOENT));
+    EXPECT_TRUE(a.manda.names().isEmpty());
+    EXPECT_TRUE(a.recebe.names().isEmpty());
+    EXPECT_TRUE(a.erros.isEmpty());
+}
+
+TEST_F(Tick, LeftoverClaimRefusesTheClaimUntilTheCleanUpRemovesIt) {
+    a.manda.write("PDVTMP.001", "sobra de uma falha");
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    a.tick();
+
+    terminouComFalha(textoErro(EEXIST));
+    EXPECT_EQ(a.manda.names(), QStringList({"RETAG.001"}));
+    EXPECT_TRUE(a.recebe.names().isEmpty());
+
+    a.naoTratadas.clear();
+    a.tick();
+    EXPECT_TRUE(a.manda.names().isEmpty());
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001"}));
+    terminouNormalmente();
+}
+
+TEST_F(Tick, FailureWhileAnsweringEndsTheTickWithoutReply) {
+    struct Caso {
+        const char* nome;
+        QString linha;
+        std::function<void(Ambiente&)> arma;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"assessment", linhaConsulta(),
+         [](Ambiente& x) {
+             x.aoAvaliar = [](DadosConsultaCliente&) { throw EBancoDados("conexão perdida"); };
+         },
+         "conexão perdida"},
+        {"reply", linhaConsulta(),
+         [](Ambiente& x) { x.aoResponder = [] { throw std::runtime_error("sem memória"); }; }, "sem memória"},
+        {"password", linhaSenha("000001", "123", "0001", SenhaCerta),
+         [](Ambiente& x) { x.aoConferirSenha = [] { throw EBancoDados("senha: tabela ausente"); }; },
+         "senha: tabela ausente"},
+        {"failure without a message", linhaConsulta(),
+         [](Ambiente& x) { x.aoAvaliar = [](DadosConsultaCliente&) { throw 42; }; }, "Falha desconhecida"},
+    };
+    for (const Caso& c : casos) {
+        Ambiente amb;
+        c.arma(amb);
+        amb.manda.write("RETAG.001", arquivoPedido({c.linha}));
+        amb.manda.write("RETAG.002", arquivoPedido({c.linha}));
+        amb.tick();
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(amb.naoTratadas, QStringList({c.mensagem}));
+        EXPECT_TRUE(amb.erros.isEmpty());
+        EXPECT_TRUE(amb.recebe.names().isEmpty());
+        EXPECT_TRUE(amb.registros.empty());
+        // The claimed file went with the clean-up; the other request waits for the next tick.
+        ASSERT_EQ(amb.manda.names().size(), 1);
+        EXPECT_TRUE(amb.manda.names()[0].startsWith("RETAG."));
+        EXPECT_EQ(amb.fechamentos, 0);
+        EXPECT_TRUE(amb.troca.tmStatusSaldoCli.isActive());
+    }
+}
+
+TEST_F(Tick, FailureWhileRegisteringComesAfterThePublishedReply) {
+    a.aoRegistrar = [] { throw EBancoDados("violação de chave"); };
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    a.manda.write("RETAG.002", arquivoPedido({linhaConsulta()}));
+    a.tick();
+
+    terminouComFalha("violação de chave");
+    EXPECT_EQ(a.recebe.names().size(), 1);
+    EXPECT_TRUE(a.recebe.names()[0].startsWith("RETAG."));
+    ASSERT_EQ(a.manda.names().size(), 1);
+    EXPECT_TRUE(a.manda.names()[0].startsWith("RETAG."));
+}
+
+TEST_F(Tick, ReceiveFolderUnusableLosesTheRequest) {
+    a.recebe.write("arquivo", "x");
+    const std::pair<QString, int> casos[] = {
+        {a.recebe.filePath("nao_existe"), ENOENT},
+        {a.recebe.filePath("arquivo"), ENOTDIR},
+    };
+    for (const auto& [pasta, codigo] : casos) {
+        for (const QString& linha : {linhaConsulta(), linhaSenha("000001", "123", "0001", SenhaCerta)}) {
+            Ambiente amb;
+            amb.pastaRecebe = pasta;
+            amb.manda.write("RETAG.001", arquivoPedido({linha}));
+            amb.tick();
+            SCOPED_TRACE(pasta.toStdString() + " " + linha.toStdString());
+            ASSERT_EQ(amb.naoTratadas.size(), 1);
+            EXPECT_TRUE(amb.naoTratadas[0].startsWith(textoErro(codigo))) << amb.naoTratadas[0].toStdString();
+            EXPECT_TRUE(amb.manda.names().isEmpty());
+            EXPECT_TRUE(amb.registros.empty());
+            EXPECT_EQ(amb.fechamentos, 0);
+            EXPECT_TRUE(amb.troca.tmStatusSaldoCli.isActive());
+        }
+    }
+    EXPECT_EQ(a.recebe.read("arquivo"), "x");
+}
+
+TEST_F(Tick, LeftoverThatCannotBeDeletedStaysSilently) {
+    a.manda.mkdir("PDVTMP.009");
+    a.manda.write("PDVTMP.009/dentro", "conteudo");
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    a.tick();
+
+    EXPECT_EQ(a.manda.names(), QStringList({"PDVTMP.009"}));
+    EXPECT_EQ(a.manda.read("PDVTMP.009/dentro"), "conteudo");
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001"}));
+    EXPECT_TRUE(a.erros.isEmpty());
+    terminouNormalmente();
+}
+
+TEST_F(Tick, UnexpectedFailureDuringTheCleanUpIsReportedAndPassedOn) {
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    // The register is the last step before the clean-up: its next read of the send folder fails.
+    a.aoRegistrar = [&] { a.falhasPathManda = 1; };
+    a.tick();
+
+    EXPECT_EQ(a.erros,
+              QStringList({"Existe arquivos temporários PDVTMP já processados, mas perdidos na pasta " +
+                           a.manda.path()}));
+    terminouComFalha("pasta indisponível");
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001"}));
+}
+
+TEST_F(Tick, FolderNamedLikeARequestEndsTheTickWithoutLosingIt) {
+    a.manda.mkdir("RETAG.x");
+    a.manda.write("RETAG.x/dentro", "conteudo");
+    a.tick();
+
+    terminouComFalha(textoErro(EISDIR));
+    EXPECT_EQ(a.manda.read("PDVTMP.x/dentro"), "conteudo");
+    EXPECT_TRUE(a.recebe.names().isEmpty());
+
+    a.naoTratadas.clear();
+    a.tick();
+    EXPECT_TRUE(a.naoTratadas.isEmpty());
+    EXPECT_EQ(a.manda.read("PDVTMP.x/dentro"), "conteudo");
+}
+
+TEST_F(Tick, AnyBytesAndLineEndsAreReadWithoutFailing) {
+    QByteArray todos;
+    for (int b = 0; b < 256; ++b) {
+        todos.append(static_cast<char>(b));
+    }
+    QByteArray semFim;
+    for (char c : todos) {
+        if (c != '\r' && c != '\n') {
+            semFim.append(c);
+        }
+    }
+    const QString longa = linhaConsulta({.seq = "000003"}) + QString(20000, 'X');
+    QByteArray bytes;
+    bytes += "\r\n";
+    bytes += "Z\r\n";
+    bytes += paraCp1252(QString(linhaConsulta()).replace(0, 1, "z")) + "\r\n";
+    bytes += paraCp1252(QString(linhaConsulta()).replace(7, 2, "02")) + "\r\n";
+    bytes += todos + "\r\n";
+    bytes += "Z0000020101" + semFim + "\r\n";
+    bytes += paraCp1252(longa) + "\n";
+    bytes += paraCp1252(linhaConsulta({.seq = "000004"})) + "\r";
+    bytes += paraCp1252(linhaConsulta({.seq = "000005"}).left(40));
+    a.manda.write("RETAG.001", bytes);
+    a.tick();
+
+    ASSERT_EQ(a.avaliadas.size(), 4u);
+    EXPECT_EQ(a.avaliadas[0].seq, "000002");
+    EXPECT_EQ(paraCp1252(a.avaliadas[0].linha), "Z0000020101" + semFim);
+    EXPECT_EQ(a.avaliadas[1].linha, longa);
+    EXPECT_EQ(a.avaliadas[2].seq, "000004");
+    EXPECT_EQ(a.avaliadas[3].seq, "000005");
+    EXPECT_TRUE(a.avaliadas[3].Finalizadora.isEmpty());
+    EXPECT_EQ(a.recebe.read("RETAG.001"), "Z000005|00000001234|CLIENTE 00000001234");
+    EXPECT_EQ(a.registros.size(), 1u);
+    terminouNormalmente();
+}
+
+TEST_F(Tick, PerFileFieldsAreClearedAndTheRestCarriesOverWithinATick) {
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta({.seq = "000001"})}));
+    a.manda.write("RETAG.002", arquivoPedido({linhaConsulta({.seq = "000001"})}));
+    std::vector<DadosConsultaCliente> naEntrada;
+    a.aoAvaliar = [&](DadosConsultaCliente& d) { naEntrada.push_back(d); };
+    a.tick();
+
+    ASSERT_EQ(naEntrada.size(), 2u);
+    EXPECT_TRUE(naEntrada[0].NomeCli.isEmpty()); // every tick starts empty
+    EXPECT_TRUE(naEntrada[0].seq.isEmpty());
+    const DadosConsultaCliente& segundo = naEntrada[1];
+    EXPECT_EQ(segundo.NomeCli, "CLIENTE 00000001234");
+    EXPECT_EQ(segundo.seq, "000001");
+    EXPECT_EQ(segundo.CLoja, 12);
+    EXPECT_TRUE(segundo.Mensagem.isEmpty());
+    EXPECT_EQ(segundo.venda, Currency());
+    EXPECT_EQ(segundo.limite, Currency());
+    EXPECT_FALSE(segundo.FlgConfirmStatus);
+
+    naEntrada.clear();
+    a.manda.write("RETAG.003", arquivoPedido({linhaConsulta()}));
+    a.tick();
+    ASSERT_EQ(naEntrada.size(), 1u);
+    EXPECT_TRUE(naEntrada[0].NomeCli.isEmpty());
+}
+
+TEST_F(Tick, NestedTickDuringAStepDoesNothing) {
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    a.conectar = [&](QString&) {
+        a.tick();
+        return true;
+    };
+    a.tick();
+
+    EXPECT_EQ(a.conexoes, 1);
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001"}));
+    terminouNormalmente();
+}
+
+TEST_F(Tick, FailureOfTheClosingCheckGoesToTheHandler) {
+    a.aoFechar = [] { throw EQuelvano("janela indisponível"); };
+    a.tick();
+    EXPECT_EQ(a.naoTratadas, QStringList({"janela indisponível"}));
+    EXPECT_TRUE(a.troca.tmStatusSaldoCli.isActive());
+}
+
+TEST_F(Tick, TimerDrivesTheTicks) {
+    EXPECT_EQ(a.troca.tmStatusSaldoCli.interval(), 500);
+    EXPECT_FALSE(a.troca.tmStatusSaldoCli.isActive());
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    a.troca.tmStatusSaldoCli.setInterval(1);
+    a.troca.tmStatusSaldoCli.start();
+
+    QDeadlineTimer limite(30000);
+    while (a.fechamentos < 3 && !limite.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    a.troca.tmStatusSaldoCli.stop();
+    EXPECT_GE(a.fechamentos, 3);
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001"}));
+    EXPECT_EQ(a.registros.size(), 1u);
+}
+
+} // namespace
