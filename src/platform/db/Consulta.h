@@ -94,6 +94,8 @@ public:
     Valor valor(int linha, const QString& coluna) const;
 
 private:
+    void desligaConexao();  // the connection is being destroyed before this statement
+
     struct Impl;
     std::unique_ptr<Impl> d;
     friend class Conexao;

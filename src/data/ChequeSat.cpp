@@ -1,0 +1,22 @@
+#include "data/ChequeSat.h"
+
+#include "data/RegistroCheques.h"
+
+TChequeSat::TChequeSat(TRegistroCheques& registro, Liga liga, QObject* parent)
+    : QObject(parent), registro_(registro), liga_(std::move(liga)) {
+    connect(
+        &registro_, &TRegistroCheques::conexaoAlterada, this,
+        [this](bool conectado) {
+            if (liga_) {
+                liga_(conectado ? this : nullptr);
+            }
+        },
+        Qt::DirectConnection);
+    if (liga_) {
+        liga_(registro_.conectado() ? this : nullptr);
+    }
+}
+
+std::int64_t TChequeSat::NumRegistrosCCF(const QString& CGC_CPF_CCF_11, const QString& CGC_CPF_CCF_14) {
+    return registro_.QryCCF(CGC_CPF_CCF_11, CGC_CPF_CCF_14);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "data/PacoteDadosXML.h"
+#include "data/ParametrosSCONF.h"
+#include "data/UUtilidades.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
+#include "platform/db/TabelaMemoria.h"
+
+#include <QString>
+#include <QStringList>
+
+// The data module: the back-office connection, every statement the system runs on it, the
+// installation file's dataset and values, and the in-memory error list. One instance lives as long
+// as the process; everything runs on the event-loop thread.
+class TDM {
+public:
+    // `ambiente` says where sconf.xml is looked for and where the key and PATH are read from.
+    explicit TDM(AmbienteSistema ambiente = AmbienteSistema::doProcesso());
+    ~TDM();
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    // pAlimentaParametros true (once, at start-up): reads sconf.xml into Parametros and
+    // TDadosConexao, sets the back-office connection up from them and opens it; PathBdGestao then
+    // holds the "Database" parameter used. false (before each request file): closes the connection
+    // and opens it again with the settings it has. Returns true when the connection is open at the
+    // end; otherwise false with the failure's message in `erro` (left untouched on success).
+    // Nothing is raised.
+    bool Conectar(QString& erro, bool pAlimentaParametros);
+
+    // The reading phase of Conectar alone. Stops at the first failure with its message; the steps
+    // before it keep the values they set.
+    bool LeParametrosSCONF(QString& erro);
+
+    // Sets the text of QryAtualizaLimiteCestaWeb for the database type (Parametros.BD_RTG), as the
+    // assessment does before each use; the statement is closed first.
+    void AjustaQryAtualizaLimiteCestaWeb();
+    static QString TextoAtualizaLimiteCestaWeb(quint16 pBD_RTG);
+    // Text of QryLogAplicacao: Oracle compares TRUNC(DTA_LOG); Firebird, which cannot truncate a
+    // timestamp, compares CAST(DTA_LOG AS DATE).
+    static QStringList TextoLogAplicacao(bool oracle);
+
+    ParametrosSCONF Parametros;
+    QString PathBdGestao; // "Database" of the open connection, shown in edtPathBdGestao
+
+    db::Conexao FCnxGestao; // declared before the statements, so it outlives them
+
+    db::Consulta QryLoja;
+    db::Consulta QryConsCli;
+    db::Consulta QryEntidade;
+    db::Consulta QryAtualizaLimiteCestaWeb;
+    db::Consulta QryConsStatus;
+    db::Consulta QryDescConvenio;
+    db::Consulta QryConsLNegra;
+    db::Consulta qrVerificaCliInativo;
+    db::Consulta QryVerificaSenha;
+    db::Consulta QryQuelvanoGST;
+    db::Consulta QryLogAplicacao;
+    db::Consulta QryInsereLog;
+    // The cheque registry connection (FCnxCheqSat, an Access file) and its statement QryCCF join
+    // these when the registry link is built.
+
+    db::TabelaMemoria MTabErro; // the error list: DES_ERRO, 160 characters
+
+    PacoteDadosXML CdsSCONF; // sconf.xml, open only while it is read
+
+private:
+    void AjustaTextosPorTipoBanco(bool oracle);
+
+    AmbienteSistema ambiente_;
+};
+
+// Text of the computed store-list column DESCRICAO: the code zero-filled to three digits, "  -  "
+// and the store name, at most 60 characters ("000  -  Todas").
+QString DescricaoLoja(int codLoja, const QString& desLoja);

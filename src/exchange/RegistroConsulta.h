@@ -1,0 +1,38 @@
+#pragma once
+
+#include "exchange/IRegistroConsulta.h"
+#include "util/DateTime.h"
+
+#include <functional>
+
+class THistoricoConsultas;
+class ParametrosComportamento;
+
+// The consultation register: each answered request file becomes one row of TAB_QUELVANO, added
+// through QryQuelvanoGST, the row set that the history view shows, so the view lists it at once.
+class TRegistroConsulta : public IRegistroConsulta {
+public:
+    using Relogio = std::function<DateTime()>;
+
+    // Both must outlive this object. The settings are read at every call (integracaoCheques).
+    TRegistroConsulta(THistoricoConsultas& aHistorico, const ParametrosComportamento& aParametros);
+
+    // Source of DTA_CONSULTA and of "today"; the local clock unless a test fixes it.
+    void defineRelogio(Relogio aRelogio);
+
+    // When QryQuelvanoGST is closed (the connection is re-opened before every request file) it is
+    // first reloaded with today's consultations of every store; a view left open on another store
+    // or day stays as it is. The row is posted and applied at once; when that fails the pending
+    // change is cancelled, so nothing is left to be written later, and the failure passes on.
+    void RegistraDadosProcessados(const QString& CNPJCPFCli, const QString& MensagStatus,
+                                  const QString& MensagAniv, const QString& NomeCli, const QString& StatusPDV,
+                                  const QString& StatusPDVChSat, const QString& Finalizadora,
+                                  const QString& OpCx, const QString& FiscCx, std::int32_t CLoja,
+                                  std::int32_t NumPDV, Currency venda, Currency limite,
+                                  Currency saldodisp) override;
+
+private:
+    THistoricoConsultas& historico_;
+    const ParametrosComportamento& parametros_;
+    Relogio relogio_;
+};

@@ -1,0 +1,138 @@
+#include "platform/db/Conexao.h"
+
+#include "platform/db/Consulta.h"
+#include "platform/db/FirebirdDriver.h"
+#include "platform/db/OracleDriver.h"
+#include "util/Erro.h"
+
+#include <utility>
+
+namespace db {
+
+namespace {
+
+const QString ParamDriverID = QStringLiteral("DriverID");
+
+std::unique_ptr<Driver> criaDriver(const QString& id) {
+    const QString nome = id.trimmed();
+    if (nome.compare(QLatin1String("fB"), Qt::CaseInsensitive) == 0) {
+        return std::make_unique<FirebirdDriver>();
+    }
+    if (nome.compare(QLatin1String("Ora"), Qt::CaseInsensitive) == 0) {
+        return std::make_unique<OracleDriver>();
+    }
+    if (nome.isEmpty()) {
+        throw EBancoDados(QStringLiteral("Driver de banco de dados não informado (DriverID vazio)"));
+    }
+    throw EBancoDados(
+        QStringLiteral("Driver de banco de dados não suportado: \"%1\" (DriverID aceita fB ou Ora)")
+            .arg(nome));
+}
+
+} // namespace
+
+struct Conexao::Impl {
+    QString driverName;
+    QString vendorLib;
+    QList<QPair<QString, QString>> parametros;
+    std::unique_ptr<Driver> driver;
+    std::unique_ptr<Sessao> sessao;
+    QList<Consulta*> consultas;
+
+    qsizetype indice(const QString& nome) const {
+        for (qsizetype i = 0; i < parametros.size(); ++i) {
+            if (parametros.at(i).first.compare(nome, Qt::CaseInsensitive) == 0) {
+                return i;
+            }
+        }
+        return -1;
+    }
+};
+
+Conexao::Conexao() : d(std::make_unique<Impl>()) {}
+
+Conexao::~Conexao() {
+    fecha();
+    // Statements that outlive their connection must not reach back into it.
+    for (Consulta* c : std::as_const(d->consultas)) {
+        c->desligaConexao();
+    }
+}
+
+void Conexao::setDriverName(const QString& nome) {
+    d->driverName = nome;
+    setParametro(ParamDriverID, nome);
+}
+
+QString Conexao::driverName() const {
+    const QString id = parametro(ParamDriverID);
+    return id.isEmpty() ? d->driverName : id;
+}
+
+void Conexao::setVendorLib(const QString& arquivo) {
+    d->vendorLib = arquivo;
+}
+
+QString Conexao::vendorLib() const {
+    return d->vendorLib;
+}
+
+void Conexao::limpaParametros() {
+    d->parametros.clear();
+}
+
+void Conexao::setParametro(const QString& nome, const QString& valor) {
+    const qsizetype i = d->indice(nome);
+    if (i >= 0) {
+        d->parametros[i].second = valor;
+    } else {
+        d->parametros.append({nome, valor});
+    }
+}
+
+QString Conexao::parametro(const QString& nome) const {
+    const qsizetype i = d->indice(nome);
+    return i >= 0 ? d->parametros.at(i).second : QString();
+}
+
+void Conexao::abre() {
+    if (d->sessao) {
+        return;
+    }
+    // A new driver object each time: a changed DriverID or client library takes effect here.
+    std::unique_ptr<Driver> driver = criaDriver(driverName());
+    driver->carregaBiblioteca(d->vendorLib);
+    d->sessao = driver->conecta(parametro(QStringLiteral("Database")), parametro(QStringLiteral("User_Name")),
+                                parametro(QStringLiteral("Password")));
+    d->driver = std::move(driver);
+}
+
+void Conexao::fecha() {
+    for (Consulta* c : std::as_const(d->consultas)) {
+        c->fecha();
+    }
+    d->sessao.reset();
+}
+
+bool Conexao::aberta() const {
+    return d->sessao != nullptr;
+}
+
+Sessao& Conexao::sessao() {
+    if (!d->sessao) {
+        throw EBancoDados(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    }
+    return *d->sessao;
+}
+
+void Conexao::registra(Consulta* consulta) {
+    if (!d->consultas.contains(consulta)) {
+        d->consultas.append(consulta);
+    }
+}
+
+void Conexao::desregistra(Consulta* consulta) {
+    d->consultas.removeAll(consulta);
+}
+
+} // namespace db

@@ -1,0 +1,719 @@
+#include "platform/db/FirebirdDriver.h"
+
+#include "util/Erro.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <cmath>
+#include <cstring>
+#include <dlfcn.h>
+#include <firebird/Interface.h>
+#include <limits>
+#include <utility>
+
+namespace db {
+
+namespace {
+
+namespace fb = Firebird;
+
+using ObtemMaster = fb::IMaster* (*)();
+
+constexpr unsigned DialetoSql = 3;
+constexpr unsigned CharsetOctets = 1;
+constexpr unsigned CharsetUtf8 = 4;
+// Days between 17 November 1858 (day 0 of the server's dates) and 30 December 1899.
+constexpr int DiasAte1899 = 15018;
+// Units of the server's time of day (1/10000 s) in a day.
+constexpr std::int64_t FracoesPorDia = 864000000;
+// Seconds a write waits for a row locked by another transaction before it fails.
+constexpr int EsperaBloqueio = 10;
+
+// One loaded client library. Loaded libraries stay loaded for the life of the process: the client
+// keeps threads and exit handlers of its own, and unloading it under them is not safe.
+struct Cliente {
+    QString arquivo;
+    fb::IMaster* master = nullptr;
+    fb::IProvider* provedor = nullptr;
+    fb::IUtil* util = nullptr;
+};
+
+// A status object for one call sequence, disposed on every path.
+class Estado {
+public:
+    explicit Estado(const Cliente& cliente) : bruto_(cliente.master->getStatus()), wrapper_(bruto_) {}
+    ~Estado() { bruto_->dispose(); }
+    Estado(const Estado&) = delete;
+    Estado& operator=(const Estado&) = delete;
+    fb::ThrowStatusWrapper* ptr() { return &wrapper_; }
+
+private:
+    fb::IStatus* bruto_;
+    fb::ThrowStatusWrapper wrapper_;
+};
+
+QString textoDoStatus(const Cliente& cliente, fb::IStatus* status) {
+    char buffer[8192];
+    const unsigned n = cliente.util->formatStatus(buffer, sizeof buffer, status);
+    return QString::fromUtf8(buffer, static_cast<qsizetype>(std::min<unsigned>(n, sizeof buffer))).trimmed();
+}
+
+// Runs `f`, turning a failure reported by the client into EBancoDados with the server's text.
+template <typename F>
+auto protegido(const Cliente& cliente, F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const fb::FbException& e) {
+        throw EBancoDados(textoDoStatus(cliente, e.getStatus()));
+    }
+}
+
+// Releases a reference-counted client object when it goes out of scope.
+template <typename T>
+class Ref {
+public:
+    Ref() = default;
+    explicit Ref(T* p) : p_(p) {}
+    ~Ref() { reset(); }
+    Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    Ref& operator=(Ref&& o) noexcept {
+        if (this != &o) {
+            reset();
+            p_ = std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    T* release() { return std::exchange(p_, nullptr); }
+    void reset(T* p = nullptr) {
+        if (p_ != nullptr) {
+            p_->release();
+        }
+        p_ = p;
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+// ---- client library ----
+
+QHash<QString, Cliente*>& clientesCarregados() {
+    static QHash<QString, Cliente*> clientes;
+    return clientes;
+}
+
+// Loads `arquivo` and finds its master interface; empty optional-like result (nullptr) with the
+// loader's text in `erro` when it is not a loadable Firebird client.
+Cliente* carrega(const QString& arquivo, QString& erro) {
+    auto& clientes = clientesCarregados();
+    if (Cliente* c = clientes.value(arquivo)) {
+        return c;
+    }
+    const QByteArray nome = QFile::encodeName(arquivo);
+    dlerror();
+    void* handle = dlopen(nome.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* texto = dlerror();
+        erro = texto != nullptr ? QString::fromLocal8Bit(texto) : arquivo;
+        return nullptr;
+    }
+    dlerror();
+    void* simbolo = dlsym(handle, "fb_get_master_interface");
+    if (simbolo == nullptr) {
+        const char* texto = dlerror();
+        erro = texto != nullptr ? QString::fromLocal8Bit(texto) : arquivo;
+        dlclose(handle);
+        return nullptr;
+    }
+    ObtemMaster obtem = nullptr;
+    static_assert(sizeof obtem == sizeof simbolo);
+    std::memcpy(&obtem, &simbolo, sizeof obtem);
+    auto* c = new Cliente;
+    c->arquivo = arquivo;
+    c->master = obtem();
+    c->provedor = c->master->getDispatcher();
+    c->util = c->master->getUtilInterface();
+    clientes.insert(arquivo, c);
+    return c;
+}
+
+// ---- values ----
+
+QByteArray utf8Limitado(const QString& texto) {
+    QByteArray bytes = texto.toUtf8();
+    if (bytes.size() > 32765) {
+        throw EBancoDados(QStringLiteral("Texto de parâmetro longo demais (%1 bytes)").arg(bytes.size()));
+    }
+    return bytes;
+}
+
+void paraTimestamp(const DateTime& valor, ISC_TIMESTAMP& ts) {
+    const double dias = valor.days();
+    double inteiro = std::trunc(dias);
+    std::int64_t fracoes = std::llround(std::fabs(dias - inteiro) * static_cast<double>(FracoesPorDia));
+    if (fracoes >= FracoesPorDia) {
+        fracoes -= FracoesPorDia;
+        inteiro += 1.0;
+    }
+    ts.timestamp_date = static_cast<ISC_DATE>(static_cast<std::int64_t>(inteiro) + DiasAte1899);
+    ts.timestamp_time = static_cast<ISC_TIME>(fracoes);
+}
+
+DateTime deTimestamp(ISC_DATE data, ISC_TIME hora) {
+    const double dia = static_cast<double>(static_cast<std::int64_t>(data) - DiasAte1899);
+    const double fracao = static_cast<double>(hora) / static_cast<double>(FracoesPorDia);
+    // Before 30 December 1899 the day counts down while the time of day still counts up.
+    return DateTime::fromDays(dia >= 0 ? dia + fracao : dia - fracao);
+}
+
+QString textoColuna(const char* dados, unsigned tamanho, unsigned charset) {
+    if (charset == CharsetOctets) {
+        return QString::fromLatin1(dados, static_cast<qsizetype>(tamanho));
+    }
+    return QString::fromUtf8(dados, static_cast<qsizetype>(tamanho));
+}
+
+QString semBrancosFinais(QString texto) {
+    qsizetype fim = texto.size();
+    while (fim > 0 && texto.at(fim - 1) == u' ') {
+        --fim;
+    }
+    texto.truncate(fim);
+    return texto;
+}
+
+template <typename T>
+T le(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+void escreve(unsigned char* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// ---- attachment ----
+
+// The attachment, shared by the session and the cursors opened on it: it is detached when the
+// last of them is gone, so a cursor never outlives its attachment.
+struct Anexo {
+    Cliente* cliente = nullptr;
+    fb::IAttachment* att = nullptr;
+
+    ~Anexo() {
+        if (att == nullptr) {
+            return;
+        }
+        Estado st(*cliente);
+        try {
+            att->detach(st.ptr()); // releases on success
+        } catch (const fb::FbException&) {
+            att->release(); // a lost connection cannot detach; free the object all the same
+        }
+    }
+
+    Ref<fb::ITransaction> iniciaTransacao(bool somenteLeitura) {
+        Estado st(*cliente);
+        return protegido(*cliente, [&] {
+            fb::IXpbBuilder* tpb = cliente->util->getXpbBuilder(st.ptr(), fb::IXpbBuilder::TPB, nullptr, 0);
+            struct Descarta {
+                fb::IXpbBuilder* b;
+                ~Descarta() { b->dispose(); }
+            } descarta{tpb};
+            tpb->insertTag(st.ptr(), somenteLeitura ? isc_tpb_read : isc_tpb_write);
+            if (somenteLeitura) {
+                // A cursor sees its rows as they were when it opened: a row committed while it is
+                // being read (the register appends the consultation it just wrote) must not be
+                // fetched a second time further down.
+                tpb->insertTag(st.ptr(), isc_tpb_concurrency);
+            } else {
+                tpb->insertTag(st.ptr(), isc_tpb_read_committed);
+                tpb->insertTag(st.ptr(), isc_tpb_rec_version);
+                tpb->insertTag(st.ptr(), isc_tpb_wait);
+                tpb->insertInt(st.ptr(), isc_tpb_lock_timeout, EsperaBloqueio);
+            }
+            return Ref<fb::ITransaction>(
+                att->startTransaction(st.ptr(), tpb->getBufferLength(st.ptr()), tpb->getBuffer(st.ptr())));
+        });
+    }
+};
+
+// Ends a transaction: commit when asked and possible, else rollback; the object is freed anyway.
+void terminaTransacao(Cliente& cliente, Ref<fb::ITransaction>& tra, bool confirma) {
+    if (tra.get() == nullptr) {
+        return;
+    }
+    Estado st(cliente);
+    fb::ITransaction* t = tra.release();
+    try {
+        if (confirma) {
+            t->commit(st.ptr());
+        } else {
+            t->rollback(st.ptr());
+        }
+    } catch (const fb::FbException& e) {
+        if (confirma) {
+            const QString erro = textoDoStatus(cliente, e.getStatus());
+            try {
+                Estado st2(cliente);
+                t->rollback(st2.ptr());
+            } catch (const fb::FbException&) {
+                t->release();
+            }
+            throw EBancoDados(erro);
+        }
+        t->release();
+    }
+}
+
+// Frees a prepared statement on every path.
+class Comando {
+public:
+    Comando(Cliente& cliente, fb::IStatement* stmt) : cliente_(cliente), stmt_(stmt) {}
+    ~Comando() {
+        if (stmt_ == nullptr) {
+            return;
+        }
+        Estado st(cliente_);
+        try {
+            stmt_->free(st.ptr()); // releases on success
+        } catch (const fb::FbException&) {
+            stmt_->release();
+        }
+    }
+    Comando(const Comando&) = delete;
+    Comando& operator=(const Comando&) = delete;
+    fb::IStatement* operator->() const { return stmt_; }
+    fb::IStatement* get() const { return stmt_; }
+
+private:
+    Cliente& cliente_;
+    fb::IStatement* stmt_;
+};
+
+// The input message: the parameters in the types the values have (text as UTF-8 VARCHAR, whole
+// numbers as BIGINT, money as NUMERIC(18,4), real numbers as DOUBLE, date-times as TIMESTAMP). The
+// server converts them to the types it described, with its own rules and messages, so a value
+// that does not fit fails as the server reports it.
+struct MensagemEntrada {
+    Ref<fb::IMessageMetadata> meta;
+    std::vector<unsigned char> dados;
+};
+
+MensagemEntrada montaEntrada(Cliente& cliente, fb::IStatement* stmt, const std::vector<Valor>& parametros) {
+    Estado st(cliente);
+    MensagemEntrada m;
+    std::vector<QByteArray> textos(parametros.size());
+    protegido(cliente, [&] {
+        Ref<fb::IMessageMetadata> descrito(stmt->getInputMetadata(st.ptr()));
+        const unsigned n = descrito->getCount(st.ptr());
+        if (n != parametros.size()) {
+            throw EBancoDados(QStringLiteral("O comando espera %1 parâmetro(s), mas %2 foram informados")
+                                  .arg(n)
+                                  .arg(parametros.size()));
+        }
+        if (n == 0) {
+            m.meta = std::move(descrito);
+            return;
+        }
+        Ref<fb::IMetadataBuilder> b(descrito->getBuilder(st.ptr()));
+        for (unsigned i = 0; i < n; ++i) {
+            const Valor& v = parametros[i];
+            const unsigned tipoDescrito = descrito->getType(st.ptr(), i) & ~1u;
+            const bool textoDescrito = tipoDescrito == SQL_TEXT || tipoDescrito == SQL_VARYING;
+            if (std::holds_alternative<std::monostate>(v)) {
+                continue; // null: the described type stays
+            }
+            b->setScale(st.ptr(), i, 0);
+            if (std::holds_alternative<std::int64_t>(v)) {
+                b->setType(st.ptr(), i, SQL_INT64);
+                b->setLength(st.ptr(), i, sizeof(ISC_INT64));
+            } else if (const auto* texto = std::get_if<QString>(&v)) {
+                textos[i] = utf8Limitado(*texto);
+                const unsigned charset = textoDescrito && descrito->getCharSet(st.ptr(), i) == CharsetOctets
+                                             ? CharsetOctets
+                                             : CharsetUtf8;
+                b->setType(st.ptr(), i, SQL_VARYING);
+                b->setSubType(st.ptr(), i, 0);
+                b->setCharSet(st.ptr(), i, charset);
+                b->setLength(st.ptr(), i, static_cast<unsigned>(std::max<qsizetype>(textos[i].size(), 1)));
+            } else if (std::holds_alternative<Currency>(v)) {
+                b->setType(st.ptr(), i, SQL_INT64);
+                b->setLength(st.ptr(), i, sizeof(ISC_INT64));
+                b->setScale(st.ptr(), i, -4);
+            } else if (std::holds_alternative<double>(v)) {
+                b->setType(st.ptr(), i, SQL_DOUBLE);
+                b->setLength(st.ptr(), i, sizeof(double));
+            } else {
+                b->setType(st.ptr(), i, SQL_TIMESTAMP);
+                b->setLength(st.ptr(), i, sizeof(ISC_TIMESTAMP));
+            }
+        }
+        m.meta.reset(b->getMetadata(st.ptr()));
+        m.dados.assign(m.meta->getMessageLength(st.ptr()), 0);
+        unsigned char* base = m.dados.data();
+        for (unsigned i = 0; i < n; ++i) {
+            const Valor& v = parametros[i];
+            unsigned char* campo = base + m.meta->getOffset(st.ptr(), i);
+            const bool nulo = std::holds_alternative<std::monostate>(v);
+            escreve<ISC_SHORT>(base + m.meta->getNullOffset(st.ptr(), i), nulo ? -1 : 0);
+            if (nulo) {
+                continue;
+            }
+            if (const auto* inteiro = std::get_if<std::int64_t>(&v)) {
+                escreve<ISC_INT64>(campo, *inteiro);
+            } else if (std::holds_alternative<QString>(v)) {
+                const QByteArray& bytes = textos[i];
+                escreve<ISC_USHORT>(campo, static_cast<ISC_USHORT>(bytes.size()));
+                std::memcpy(campo + sizeof(ISC_USHORT), bytes.constData(), static_cast<size_t>(bytes.size()));
+            } else if (const auto* moeda = std::get_if<Currency>(&v)) {
+                escreve<ISC_INT64>(campo, moeda->raw());
+            } else if (const auto* real = std::get_if<double>(&v)) {
+                escreve<double>(campo, *real);
+            } else if (const auto* dataHora = std::get_if<DateTime>(&v)) {
+                ISC_TIMESTAMP ts;
+                paraTimestamp(*dataHora, ts);
+                escreve<ISC_TIMESTAMP>(campo, ts);
+            }
+        }
+    });
+    return m;
+}
+
+// How one output column is laid out in the message.
+struct Coluna {
+    unsigned tipo = 0;
+    int subtipo = 0;
+    int escala = 0;
+    unsigned tamanho = 0;
+    unsigned charset = 0;
+    unsigned deslocamento = 0;
+    unsigned deslocamentoNulo = 0;
+};
+
+struct MensagemSaida {
+    Ref<fb::IMessageMetadata> meta;
+    std::vector<Coluna> colunas;
+    QStringList nomes;
+    std::vector<unsigned char> dados;
+};
+
+MensagemSaida montaSaida(Cliente& cliente, fb::IStatement* stmt) {
+    Estado st(cliente);
+    MensagemSaida m;
+    protegido(cliente, [&] {
+        m.meta.reset(stmt->getOutputMetadata(st.ptr()));
+        const unsigned n = m.meta->getCount(st.ptr());
+        for (unsigned i = 0; i < n; ++i) {
+            Coluna c;
+            c.tipo = m.meta->getType(st.ptr(), i) & ~1u;
+            c.subtipo = m.meta->getSubType(st.ptr(), i);
+            c.escala = m.meta->getScale(st.ptr(), i);
+            c.tamanho = m.meta->getLength(st.ptr(), i);
+            c.charset = m.meta->getCharSet(st.ptr(), i);
+            c.deslocamento = m.meta->getOffset(st.ptr(), i);
+            c.deslocamentoNulo = m.meta->getNullOffset(st.ptr(), i);
+            m.colunas.push_back(c);
+            QString nome = QString::fromUtf8(m.meta->getAlias(st.ptr(), i));
+            if (nome.isEmpty()) {
+                nome = QString::fromUtf8(m.meta->getField(st.ptr(), i));
+            }
+            m.nomes.append(nome.toUpper());
+        }
+        m.dados.assign(m.meta->getMessageLength(st.ptr()), 0);
+    });
+    return m;
+}
+
+QString leBlob(Cliente& cliente, fb::IAttachment* att, fb::ITransaction* tra, ISC_QUAD id, bool texto) {
+    Estado st(cliente);
+    return protegido(cliente, [&] {
+        fb::IBlob* blob = att->openBlob(st.ptr(), tra, &id, 0, nullptr);
+        QByteArray bytes;
+        try {
+            char pedaco[16384];
+            for (;;) {
+                unsigned lidos = 0;
+                const int r = blob->getSegment(st.ptr(), sizeof pedaco, pedaco, &lidos);
+                if (r == fb::IStatus::RESULT_NO_DATA) {
+                    break;
+                }
+                bytes.append(pedaco, static_cast<qsizetype>(lidos));
+            }
+            blob->close(st.ptr()); // releases on success
+        } catch (...) {
+            blob->release();
+            throw;
+        }
+        return texto ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    });
+}
+
+// Reads the row in the output message into `linha`.
+void leLinha(Cliente& cliente, fb::IAttachment* att, fb::ITransaction* tra, const MensagemSaida& m,
+             Linha& linha) {
+    linha.assign(m.colunas.size(), ValorLido{});
+    const unsigned char* base = m.dados.data();
+    for (size_t i = 0; i < m.colunas.size(); ++i) {
+        const Coluna& c = m.colunas[i];
+        ValorLido& v = linha[i];
+        if (le<ISC_SHORT>(base + c.deslocamentoNulo) != 0) {
+            continue;
+        }
+        const unsigned char* p = base + c.deslocamento;
+        auto numero = [&](std::int64_t bruto) {
+            v.inteiro = bruto;
+            if (c.escala < 0) {
+                v.tipo = ValorLido::Tipo::Decimal;
+                v.escala = -c.escala;
+            } else {
+                v.tipo = ValorLido::Tipo::Inteiro;
+                for (int k = 0; k < c.escala; ++k) {
+                    v.inteiro *= 10;
+                }
+            }
+        };
+        switch (c.tipo) {
+        case SQL_TEXT:
+            // Fixed-width columns come padded with blanks; the padding is not part of the value.
+            v.tipo = ValorLido::Tipo::Texto;
+            v.texto = semBrancosFinais(textoColuna(reinterpret_cast<const char*>(p), c.tamanho, c.charset));
+            break;
+        case SQL_VARYING:
+            v.tipo = ValorLido::Tipo::Texto;
+            v.texto = textoColuna(reinterpret_cast<const char*>(p + sizeof(ISC_USHORT)),
+                                  std::min<unsigned>(le<ISC_USHORT>(p), c.tamanho), c.charset);
+            break;
+        case SQL_SHORT:
+            numero(le<ISC_SHORT>(p));
+            break;
+        case SQL_LONG:
+            numero(le<ISC_LONG>(p));
+            break;
+        case SQL_INT64:
+            numero(le<ISC_INT64>(p));
+            break;
+        case SQL_FLOAT:
+            v.tipo = ValorLido::Tipo::Float;
+            v.real = static_cast<double>(le<float>(p));
+            break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            v.tipo = ValorLido::Tipo::Float;
+            v.real = le<double>(p);
+            break;
+        case SQL_TIMESTAMP: {
+            const auto ts = le<ISC_TIMESTAMP>(p);
+            v.tipo = ValorLido::Tipo::DataHora;
+            v.dataHora = deTimestamp(ts.timestamp_date, ts.timestamp_time);
+            break;
+        }
+        case SQL_TYPE_DATE:
+            v.tipo = ValorLido::Tipo::DataHora;
+            v.dataHora = deTimestamp(le<ISC_DATE>(p), 0);
+            break;
+        case SQL_TYPE_TIME:
+            v.tipo = ValorLido::Tipo::DataHora;
+            v.dataHora =
+                DateTime::fromDays(static_cast<double>(le<ISC_TIME>(p)) / static_cast<double>(FracoesPorDia));
+            break;
+        case SQL_BOOLEAN:
+            v.tipo = ValorLido::Tipo::Inteiro;
+            v.inteiro = *p != 0 ? 1 : 0;
+            break;
+        case SQL_BLOB:
+            v.tipo = ValorLido::Tipo::Texto;
+            v.texto = leBlob(cliente, att, tra, le<ISC_QUAD>(p), c.subtipo == 1);
+            break;
+        case SQL_NULL:
+            break;
+        default:
+            throw EBancoDados(QStringLiteral("Tipo de coluna não suportado (%1) na coluna %2")
+                                  .arg(c.tipo)
+                                  .arg(m.nomes.value(static_cast<qsizetype>(i))));
+        }
+    }
+}
+
+// ---- cursor and session ----
+
+class FirebirdCursor : public Cursor {
+public:
+    FirebirdCursor(std::shared_ptr<Anexo> anexo, const QString& sql, const std::vector<Valor>& parametros)
+        : anexo_(std::move(anexo)), cliente_(*anexo_->cliente) {
+        tra_ = anexo_->iniciaTransacao(true);
+        try {
+            abre(sql, parametros);
+        } catch (...) {
+            libera();
+            throw;
+        }
+    }
+
+    ~FirebirdCursor() override { libera(); }
+
+    const QStringList& colunas() const override { return saida_.nomes; }
+
+    bool proxima(Linha& linha) override {
+        if (rs_ == nullptr) {
+            return false;
+        }
+        Estado st(cliente_);
+        const int r = protegido(cliente_, [&] { return rs_->fetchNext(st.ptr(), saida_.dados.data()); });
+        if (r == fb::IStatus::RESULT_NO_DATA) {
+            // Everything read: end the cursor and its transaction now rather than at destruction.
+            libera();
+            return false;
+        }
+        leLinha(cliente_, anexo_->att, tra_.get(), saida_, linha);
+        return true;
+    }
+
+private:
+    void abre(const QString& sql, const std::vector<Valor>& parametros) {
+        Estado st(cliente_);
+        const QByteArray texto = sql.toUtf8();
+        stmt_ = std::make_unique<Comando>(cliente_, protegido(cliente_, [&] {
+                                              return anexo_->att->prepare(
+                                                  st.ptr(), tra_.get(), 0, texto.constData(), DialetoSql,
+                                                  fb::IStatement::PREPARE_PREFETCH_METADATA);
+                                          }));
+        MensagemEntrada entrada = montaEntrada(cliente_, stmt_->get(), parametros);
+        saida_ = montaSaida(cliente_, stmt_->get());
+        rs_ = protegido(cliente_, [&] {
+            return (*stmt_)->openCursor(st.ptr(), tra_.get(), entrada.meta.get(),
+                                        entrada.dados.empty() ? nullptr : entrada.dados.data(),
+                                        saida_.meta.get(), 0);
+        });
+    }
+
+    void libera() {
+        if (rs_ != nullptr) {
+            Estado st(cliente_);
+            try {
+                rs_->close(st.ptr()); // releases on success
+            } catch (const fb::FbException&) {
+                rs_->release();
+            }
+            rs_ = nullptr;
+        }
+        stmt_.reset();
+        try {
+            terminaTransacao(cliente_, tra_, true);
+        } catch (const EBancoDados&) {
+            // A read-only transaction has nothing to lose; its object is freed all the same.
+        }
+    }
+
+    std::shared_ptr<Anexo> anexo_;
+    Cliente& cliente_;
+    Ref<fb::ITransaction> tra_;
+    std::unique_ptr<Comando> stmt_;
+    fb::IResultSet* rs_ = nullptr;
+    MensagemSaida saida_;
+};
+
+class FirebirdSessao : public Sessao {
+public:
+    explicit FirebirdSessao(std::shared_ptr<Anexo> anexo) : anexo_(std::move(anexo)) {}
+
+    std::unique_ptr<Cursor> abreCursor(const QString& sql, const std::vector<Valor>& parametros) override {
+        return std::make_unique<FirebirdCursor>(anexo_, sql, parametros);
+    }
+
+    void executa(const QString& sql, const std::vector<Valor>& parametros) override {
+        Cliente& cliente = *anexo_->cliente;
+        Ref<fb::ITransaction> tra = anexo_->iniciaTransacao(false);
+        try {
+            Estado st(cliente);
+            const QByteArray texto = sql.toUtf8();
+            Comando stmt(cliente, protegido(cliente, [&] {
+                             return anexo_->att->prepare(st.ptr(), tra.get(), 0, texto.constData(),
+                                                         DialetoSql,
+                                                         fb::IStatement::PREPARE_PREFETCH_METADATA);
+                         }));
+            MensagemEntrada entrada = montaEntrada(cliente, stmt.get(), parametros);
+            MensagemSaida saida = montaSaida(cliente, stmt.get());
+            protegido(cliente, [&] {
+                stmt->execute(st.ptr(), tra.get(), entrada.meta.get(),
+                              entrada.dados.empty() ? nullptr : entrada.dados.data(), saida.meta.get(),
+                              saida.dados.empty() ? nullptr : saida.dados.data());
+            });
+        } catch (...) {
+            terminaTransacao(cliente, tra, false);
+            throw;
+        }
+        terminaTransacao(cliente, tra, true);
+    }
+
+private:
+    std::shared_ptr<Anexo> anexo_;
+};
+
+} // namespace
+
+struct FirebirdDriver::Impl {
+    QString padrao;
+    Cliente* cliente = nullptr;
+};
+
+FirebirdDriver::FirebirdDriver(QString bibliotecaPadrao) : d(std::make_unique<Impl>()) {
+    d->padrao = std::move(bibliotecaPadrao);
+}
+
+FirebirdDriver::~FirebirdDriver() = default;
+
+void FirebirdDriver::carregaBiblioteca(const QString& bibliotecaCliente) {
+    QString erro;
+    Cliente* c = nullptr;
+    // The configured file may be another platform's client (a DLL path); the default stands in.
+    if (!bibliotecaCliente.trimmed().isEmpty()) {
+        c = carrega(bibliotecaCliente.trimmed(), erro);
+    }
+    if (c == nullptr) {
+        c = carrega(d->padrao, erro);
+    }
+    if (c == nullptr) {
+        throw EBancoDados(erro);
+    }
+    d->cliente = c;
+}
+
+QString FirebirdDriver::bibliotecaCarregada() const {
+    return d->cliente != nullptr ? d->cliente->arquivo : QString();
+}
+
+std::unique_ptr<Sessao> FirebirdDriver::conecta(const QString& database, const QString& usuario,
+                                                const QString& senha) {
+    if (d->cliente == nullptr) {
+        carregaBiblioteca(QString());
+    }
+    Cliente& cliente = *d->cliente;
+    Estado st(cliente);
+    auto anexo = std::make_shared<Anexo>();
+    anexo->cliente = &cliente;
+    anexo->att = protegido(cliente, [&] {
+        fb::IXpbBuilder* dpb = cliente.util->getXpbBuilder(st.ptr(), fb::IXpbBuilder::DPB, nullptr, 0);
+        struct Descarta {
+            fb::IXpbBuilder* b;
+            ~Descarta() { b->dispose(); }
+        } descarta{dpb};
+        dpb->insertString(st.ptr(), isc_dpb_user_name, usuario.toUtf8().constData());
+        dpb->insertString(st.ptr(), isc_dpb_password, senha.toUtf8().constData());
+        dpb->insertString(st.ptr(), isc_dpb_lc_ctype, "UTF8");
+        dpb->insertTag(st.ptr(), isc_dpb_utf8_filename);
+        const QByteArray caminho = database.toUtf8();
+        return cliente.provedor->attachDatabase(st.ptr(), caminho.constData(), dpb->getBufferLength(st.ptr()),
+                                                dpb->getBuffer(st.ptr()));
+    });
+    return std::make_unique<FirebirdSessao>(std::move(anexo));
+}
+
+} // namespace db

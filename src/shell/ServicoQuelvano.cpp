@@ -1,0 +1,49 @@
+#include "shell/ServicoQuelvano.h"
+
+#include "util/DateTime.h"
+
+TServicoQuelvano::TServicoQuelvano(TMensagemSistema& mensagens, AmbienteSistema ambiente, QObject* parent)
+    : QObject(parent), dm(ambiente), errosDepuracao(dm.MTabErro), historico(dm.QryQuelvanoGST),
+      registroCheques(parametros, dm.Parametros, mensagens, ambiente.variavel),
+      avaliacao(dm, parametros, *this),
+      chequeSat(registroCheques, [this](IRegistroCheques* r) { avaliacao.setRegistroCheques(r); }),
+      retorno(dm, parametros, *this), senha(dm.QryVerificaSenha), registro(historico, parametros),
+      fechamento(parametros, mensagens,
+                 {[this] { setTsPrincipal(false); }, [this] { emit fechamentoSolicitado(); }}),
+      troca({*this, *this, avaliacao, retorno, senha, registro, *this, fechamento}) {}
+
+TServicoQuelvano::~TServicoQuelvano() = default;
+
+void TServicoQuelvano::setTsPrincipal(bool ligado) {
+    if (ligado == tsPrincipal_) {
+        return;
+    }
+    tsPrincipal_ = ligado;
+    if (ligado) {
+        troca.tmStatusSaldoCli.setInterval(dm.Parametros.IntervaloTimer);
+        troca.tmStatusSaldoCli.start();
+    } else {
+        troca.tmStatusSaldoCli.stop();
+    }
+    emit tsPrincipalAlterado(ligado);
+    if (ligado) {
+        const DateTime hoje = DateTime::today();
+        historico.ConsultaQuelvano(0, hoje, hoje.addDays(1));
+    }
+}
+
+bool TServicoQuelvano::Conectar(QString& erro, bool pAlimentaParametros) {
+    return dm.Conectar(erro, pAlimentaParametros);
+}
+
+void TServicoQuelvano::GravaMTabErro(const QString& DesErro) {
+    errosDepuracao.GravaMTabErro(DesErro);
+}
+
+void TServicoQuelvano::PR_ModoDepuracao(const QString& pValor) {
+    errosDepuracao.PR_ModoDepuracao(pValor);
+}
+
+void TServicoQuelvano::appevPrincipalException(const QString& pMensagem) {
+    errosDepuracao.appevPrincipalException(pMensagem);
+}

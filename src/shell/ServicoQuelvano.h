@@ -1,0 +1,68 @@
+#pragma once
+
+#include "data/ChequeSat.h"
+#include "data/DM.h"
+#include "data/ParametrosComportamento.h"
+#include "data/RegistroCheques.h"
+#include "exchange/AvaliacaoCliente.h"
+#include "exchange/IConexaoGestao.h"
+#include "exchange/IControlesTroca.h"
+#include "exchange/IMonitor.h"
+#include "exchange/RegistroConsulta.h"
+#include "exchange/RetornoConsulta.h"
+#include "exchange/SenhaCliente.h"
+#include "exchange/TrocaPDV.h"
+#include "monitor/ErrosDepuracao.h"
+#include "monitor/HistoricoConsultas.h"
+#include "shell/FechamentoAutomatico.h"
+
+#include <QObject>
+
+class TMensagemSistema;
+
+// The engine of one running Quelvano: the data module, the settings, the error list and trace,
+// the history, the cheque registry link, every step of the exchange and the exchange itself,
+// wired together. The window and the headless front end both drive this object; neither adds
+// behaviour of its own.
+class TServicoQuelvano : public QObject, private IConexaoGestao, private IMonitor, private IControlesTroca {
+    Q_OBJECT
+public:
+    explicit TServicoQuelvano(TMensagemSistema& mensagens,
+                              AmbienteSistema ambiente = AmbienteSistema::doProcesso(),
+                              QObject* parent = nullptr);
+    ~TServicoQuelvano() override;
+
+    // The activation switch tsPrincipal: the exchange timer runs exactly while it is on; switching
+    // it on reloads the consultations of today for all stores.
+    bool tsPrincipal() const { return tsPrincipal_; }
+    void setTsPrincipal(bool ligado);
+
+    TDM dm;
+    ParametrosComportamento parametros;
+    TErrosDepuracao errosDepuracao;
+    THistoricoConsultas historico;
+    TRegistroCheques registroCheques;
+    TAvaliacaoCliente avaliacao;
+    TChequeSat chequeSat; // handed to the assessment while the registry is connected
+    TRetornoConsulta retorno;
+    TSenhaCliente senha;
+    TRegistroConsulta registro;
+    TFechamentoAutomatico fechamento;
+    TrocaPDV troca;
+
+signals:
+    void tsPrincipalAlterado(bool ligado);
+    // The automatic closing asks for the closing sequence (the window closes, headless ends).
+    void fechamentoSolicitado();
+
+private:
+    bool Conectar(QString& erro, bool pAlimentaParametros) override;
+    void GravaMTabErro(const QString& DesErro) override;
+    void PR_ModoDepuracao(const QString& pValor) override;
+    void appevPrincipalException(const QString& pMensagem) override;
+    bool tsPrincipalLigado() const override { return tsPrincipal_; }
+    QString PathManda() const override { return dm.Parametros.PathManda; }
+    QString PathRecebe() const override { return dm.Parametros.PathRecebe; }
+
+    bool tsPrincipal_ = false;
+};

@@ -1,0 +1,229 @@
+// TDM::Conectar: set-up from the installation file, re-open, the Boolean-plus-message contract,
+// against real Firebird databases built from db/firebird (embedded, and a server over TCP when
+// QUELVANO_FB_SERVER names one).
+
+#include "data/DM.h"
+#include "data/DadosConexao.h"
+#include "support/BaseGestaoTeste.h"
+#include "support/ImpressaoQt.h"
+#include "support/SconfTeste.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+static std::ostream& operator<<(std::ostream& os, const QString& s) {
+    return os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const QString SenhaSecreta = QStringLiteral("Pw#Segredo-8841");
+const QString NaoMexido = QStringLiteral("<não mexido>");
+
+class DataConexao : public ::testing::Test {
+protected:
+    void SetUp() override { TDadosConexao::Limpa(); }
+    void TearDown() override { TDadosConexao::Limpa(); }
+
+    // A data module whose executable folder holds `sconf` as sconf.xml.
+    std::unique_ptr<TDM> modulo(const SconfTeste& sconf) {
+        const QString bin = base.pasta() + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        sconf.grava(bin + QStringLiteral("/sconf.xml"));
+        return std::make_unique<TDM>(AmbienteSistema{bin, [](const QString&) { return QString(); }});
+    }
+    void removeSconf() { QFile::remove(base.pasta() + QStringLiteral("/bin/sconf.xml")); }
+
+    // Whether the session really answers: a statement of the module runs on it.
+    static bool responde(TDM& dm) {
+        dm.QryConsStatus.fecha();
+        dm.QryConsStatus.setParametro(QStringLiteral("CODST"), std::int64_t{3});
+        dm.QryConsStatus.abre();
+        const bool ok = dm.QryConsStatus.campoTexto(QStringLiteral("DES_STATUS_PDV")) == u"BLOQUEADO";
+        dm.QryConsStatus.fecha();
+        return ok;
+    }
+
+    BaseGestaoTeste base;
+    QString erro = NaoMexido;
+};
+
+TEST_F(DataConexao, SetUpOpensTheDatabaseOfTheInstallationFile) {
+    SconfTeste s = base.sconf();
+    s.campos[9] = SenhaSecreta;
+    auto dm = modulo(s);
+    ASSERT_TRUE(dm->Conectar(erro, true)) << erro;
+    EXPECT_EQ(erro, NaoMexido);
+    EXPECT_TRUE(dm->FCnxGestao.aberta());
+    EXPECT_EQ(dm->PathBdGestao, base.caminho());
+    EXPECT_EQ(dm->FCnxGestao.parametro(QStringLiteral("Database")), base.caminho());
+    EXPECT_EQ(dm->FCnxGestao.parametro(QStringLiteral("User_Name")), QStringLiteral("SYSDBA"));
+    EXPECT_EQ(dm->FCnxGestao.parametro(QStringLiteral("Password")), SenhaSecreta);
+    EXPECT_EQ(dm->FCnxGestao.parametro(QStringLiteral("DriverID")), QStringLiteral("fB"));
+    EXPECT_EQ(dm->FCnxGestao.vendorLib(), QString());
+    EXPECT_TRUE(responde(*dm));
+}
+
+TEST_F(DataConexao, ReopenGivesAFreshSessionWithoutReadingTheFileAgain) {
+    auto dm = modulo(base.sconf());
+    ASSERT_TRUE(dm->Conectar(erro, true)) << erro;
+    removeSconf();
+
+    dm->QryLoja.abre();
+    ASSERT_TRUE(dm->QryLoja.aberta());
+    ASSERT_TRUE(dm->Conectar(erro, false)) << erro;
+    EXPECT_EQ(erro, NaoMexido);
+    // Closing the connection closed the statements opened on it.
+    EXPECT_FALSE(dm->QryLoja.aberta());
+    EXPECT_TRUE(dm->FCnxGestao.aberta());
+    EXPECT_TRUE(responde(*dm));
+}
+
+TEST_F(DataConexao, ReopenBeforeAnySetUpFails) {
+    auto dm = modulo(base.sconf());
+    EXPECT_FALSE(dm->Conectar(erro, false));
+    EXPECT_NE(erro, NaoMexido);
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_FALSE(dm->FCnxGestao.aberta());
+}
+
+TEST_F(DataConexao, ReadingFailureLeavesTheConnectionAlone) {
+    SconfTeste s = base.sconf();
+    s.campos[3] = QStringLiteral("1");
+    auto dm = modulo(s);
+    EXPECT_FALSE(dm->Conectar(erro, true));
+    EXPECT_EQ(erro, QStringLiteral("Tipo BD não suportado!"));
+    EXPECT_FALSE(dm->FCnxGestao.aberta());
+    EXPECT_EQ(dm->FCnxGestao.parametro(QStringLiteral("DriverID")), QStringLiteral("Ora"));
+    EXPECT_TRUE(dm->FCnxGestao.parametro(QStringLiteral("Database")).isEmpty());
+    EXPECT_TRUE(dm->PathBdGestao.isEmpty());
+}
+
+TEST_F(DataConexao, MissingDatabaseFailsAndALaterReopenTriesTheSameSettings) {
+    const QString ausente = base.pasta() + QStringLiteral("/ainda-nao.fdb");
+    SconfTeste s = base.sconf();
+    s.campos[5] = ausente;
+    s.campos[9] = SenhaSecreta;
+    auto dm = modulo(s);
+    EXPECT_FALSE(dm->Conectar(erro, true));
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_NE(erro, NaoMexido);
+    EXPECT_FALSE(erro.contains(SenhaSecreta)) << erro;
+    EXPECT_FALSE(dm->FCnxGestao.aberta());
+    EXPECT_TRUE(dm->PathBdGestao.isEmpty());
+    // The parameters stay set: once the database is there, a re-open reaches it.
+    EXPECT_EQ(dm->FCnxGestao.parametro(QStringLiteral("Database")), ausente);
+    removeSconf();
+    ASSERT_TRUE(QFile::copy(base.caminho(), ausente));
+    erro = NaoMexido;
+    ASSERT_TRUE(dm->Conectar(erro, false)) << erro;
+    EXPECT_EQ(erro, NaoMexido);
+    EXPECT_TRUE(responde(*dm));
+}
+
+TEST_F(DataConexao, ReopenFailsWhileTheDatabaseIsGoneAndRecoversAfter) {
+    auto dm = modulo(base.sconf());
+    ASSERT_TRUE(dm->Conectar(erro, true)) << erro;
+    dm->FCnxGestao.fecha();
+    const QString guardado = base.pasta() + QStringLiteral("/guardado.fdb");
+    ASSERT_TRUE(QFile::rename(base.caminho(), guardado));
+    EXPECT_FALSE(dm->Conectar(erro, false));
+    EXPECT_NE(erro, NaoMexido);
+    EXPECT_FALSE(dm->FCnxGestao.aberta());
+    ASSERT_TRUE(QFile::rename(guardado, base.caminho()));
+    erro = NaoMexido;
+    EXPECT_TRUE(dm->Conectar(erro, false)) << erro;
+    EXPECT_TRUE(responde(*dm));
+}
+
+TEST_F(DataConexao, OracleReachesTheOracleDriverAndFailsClearly) {
+    SconfTeste s = base.sconf();
+    s.campos[3] = QStringLiteral("3");
+    s.campos[1] = QStringLiteral("srvora");
+    s.campos[5] = QStringLiteral("//srvora:1521/GESTAO");
+    s.campos[7] = QStringLiteral("/opt/oracle/libclntsh.so");
+    s.campos[9] = SenhaSecreta;
+    auto dm = modulo(s);
+    EXPECT_FALSE(dm->Conectar(erro, true));
+    EXPECT_TRUE(erro.contains(QStringLiteral("Oracle"))) << erro;
+    EXPECT_FALSE(erro.contains(SenhaSecreta)) << erro;
+    EXPECT_EQ(dm->FCnxGestao.parametro(QStringLiteral("DriverID")), QStringLiteral("Ora"));
+    EXPECT_EQ(dm->FCnxGestao.parametro(QStringLiteral("Database")), QStringLiteral("//srvora:1521/GESTAO"));
+    EXPECT_EQ(dm->FCnxGestao.vendorLib(), QStringLiteral("/opt/oracle/libclntsh.so"));
+    EXPECT_EQ(dm->Parametros.BD_RTG, 3);
+    // On Oracle the log query keeps TRUNC.
+    EXPECT_TRUE(dm->QryLogAplicacao.texto().contains(QStringLiteral("TRUNC(DTA_LOG)")));
+}
+
+TEST_F(DataConexao, LogQueryComparesTheDayInTheFormOfTheDatabase) {
+    auto dm = modulo(base.sconf());
+    ASSERT_TRUE(dm->Conectar(erro, true)) << erro;
+    EXPECT_TRUE(
+        dm->QryLogAplicacao.texto().contains(QStringLiteral("where  CAST(DTA_LOG AS DATE)   =:pDTA")));
+    EXPECT_FALSE(dm->QryLogAplicacao.texto().contains(QStringLiteral("TRUNC")));
+    // Apart from that line, both forms are the same text.
+    QStringList oracle = TDM::TextoLogAplicacao(true);
+    QStringList firebird = TDM::TextoLogAplicacao(false);
+    ASSERT_EQ(oracle.size(), firebird.size());
+    for (qsizetype i = 0; i < oracle.size(); ++i) {
+        if (i != 8) {
+            EXPECT_EQ(oracle[i], firebird[i]);
+        }
+    }
+    EXPECT_EQ(oracle[8], QStringLiteral("where  TRUNC(DTA_LOG)   =:pDTA"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server over TCP (scripts/firebird-server.sh start; source scripts/firebird-server.env)
+
+class DataConexaoServidor : public DataConexao {
+protected:
+    void SetUp() override {
+        DataConexao::SetUp();
+        servidor = ServidorFirebirdTeste::doAmbiente();
+        if (!servidor) {
+            GTEST_SKIP() << "QUELVANO_FB_SERVER not set (scripts/firebird-server.sh start)";
+        }
+        remota = std::make_unique<BaseServidorTeste>(*servidor);
+    }
+
+    SconfTeste sconfServidor(const QString& senha) const {
+        SconfTeste s = base.sconf();
+        s.campos[1] = servidor->servidor;
+        s.campos[5] = remota->caminho();
+        s.campos[8] = servidor->usuario;
+        s.campos[9] = senha;
+        return s;
+    }
+
+    std::optional<ServidorFirebirdTeste> servidor;
+    std::unique_ptr<BaseServidorTeste> remota;
+};
+
+TEST_F(DataConexaoServidor, HostColonPathReachesTheServer) {
+    auto dm = modulo(sconfServidor(servidor->senha));
+    ASSERT_TRUE(dm->Conectar(erro, true)) << erro;
+    EXPECT_EQ(dm->PathBdGestao, servidor->servidor + u':' + remota->caminho());
+    EXPECT_EQ(dm->PathBdGestao, remota->database());
+    EXPECT_TRUE(responde(*dm));
+    ASSERT_TRUE(dm->Conectar(erro, false)) << erro;
+    EXPECT_TRUE(responde(*dm));
+}
+
+TEST_F(DataConexaoServidor, WrongPasswordGivesTheServersMessage) {
+    const QString errada = QStringLiteral("errada-") + SenhaSecreta;
+    auto dm = modulo(sconfServidor(errada));
+    EXPECT_FALSE(dm->Conectar(erro, true));
+    EXPECT_NE(erro, NaoMexido);
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_FALSE(erro.contains(errada)) << erro;
+    EXPECT_FALSE(erro.contains(servidor->senha));
+    EXPECT_FALSE(dm->FCnxGestao.aberta());
+    // A re-open tries the same settings, and fails the same way.
+    QString erro2;
+    EXPECT_FALSE(dm->Conectar(erro2, false));
+    EXPECT_FALSE(erro2.contains(errada));
+}
+
+} // namespace

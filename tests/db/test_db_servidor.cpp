@@ -1,0 +1,98 @@
+// The same connection over TCP, against the Firebird server that scripts/firebird-server.sh starts
+// on 127.0.0.1. Skipped when QUELVANO_FB_SERVER is not set.
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
+#include "support/FirebirdTeste.h"
+#include "util/Erro.h"
+
+#include <gtest/gtest.h>
+
+using db::CampoDeclarado;
+using db::Conexao;
+using db::Consulta;
+
+namespace {
+
+class ServidorFirebird : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto servidor = teste::servidorTeste();
+        if (!servidor) {
+            GTEST_SKIP() << teste::motivoSemServidor().toStdString();
+        }
+        servidor_ = *servidor;
+        banco_ = teste::BancoTeste::criaNoServidor(
+            servidor_, {},
+            {"CREATE TABLE T_REG (COD_LOJA INTEGER NOT NULL, DES_CLIENTE VARCHAR(50), VAL_VENDA "
+             "NUMERIC(15,2), "
+             "DTA_CONSULTA TIMESTAMP)",
+             "INSERT INTO T_REG VALUES (1, 'Joaquim Ação', 1234567890123.45, '2026-05-04 00:00:00')"});
+    }
+
+    teste::ServidorTeste servidor_;
+    std::unique_ptr<teste::BancoTeste> banco_;
+};
+
+TEST_F(ServidorFirebird, ConsultaEInsereViaTcp) {
+    Conexao c;
+    banco_->configura(c);
+    ASSERT_TRUE(c.parametro("Database").startsWith(servidor_.endereco + u':'));
+    c.abre();
+
+    Consulta q(c);
+    q.setCamposDeclarados({{"COD_LOJA", CampoDeclarado::Tipo::Inteiro, 0, true, "Loja"}});
+    q.setTabelaAtualizacao(QStringLiteral("T_REG"));
+    q.setTexto(
+        QStringLiteral("SELECT COD_LOJA, DES_CLIENTE, VAL_VENDA, DTA_CONSULTA FROM T_REG "
+                       "WHERE DTA_CONSULTA BETWEEN :DTA_INICIO AND :DTA_TERMINO ORDER BY DTA_CONSULTA"));
+    q.setParametro("dta_inicio", DateTime::fromQDate(QDate(2026, 5, 3)));
+    q.setParametro("DTA_TERMINO", DateTime::fromQDate(QDate(2026, 5, 4)));
+    q.abre();
+    EXPECT_EQ(q.campoTexto("DES_CLIENTE"), QStringLiteral("Joaquim Ação"));
+    EXPECT_EQ(q.campoMoeda("VAL_VENDA").raw(), 12345678901234500);
+
+    q.acrescenta();
+    q.setCampo("COD_LOJA", std::int64_t{2});
+    q.setCampo("VAL_VENDA", Currency::fromRaw(-12345));
+    q.grava();
+    q.aplicaAtualizacoes();
+    q.aplicaAtualizacoes();
+
+    // A fresh session sees the committed row once.
+    c.fecha();
+    c.abre();
+    Consulta n(c);
+    n.setTexto(QStringLiteral("SELECT COUNT(*) AS N, SUM(VAL_VENDA) AS S FROM T_REG WHERE COD_LOJA = 2"));
+    n.abre();
+    EXPECT_EQ(n.campoInteiro("N"), 1);
+    EXPECT_EQ(n.campoMoeda("S").raw(), -12300); // -1,2345 stored as -1,23
+}
+
+TEST_F(ServidorFirebird, SenhaErradaTrazATextoDoServidor) {
+    Conexao c;
+    banco_->configura(c);
+    c.setParametro("Password", servidor_.senha + QStringLiteral("-errada"));
+    try {
+        c.abre();
+        FAIL() << "senha errada aceita";
+    } catch (const EBancoDados& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("password"))) << e.what();
+        EXPECT_FALSE(e.mensagem().contains(servidor_.senha));
+    }
+    EXPECT_FALSE(c.aberta());
+}
+
+TEST_F(ServidorFirebird, BancoInexistenteNoServidor) {
+    Conexao c;
+    banco_->configura(c);
+    const QString caminho = servidor_.pastaDados + QStringLiteral("/nao-existe.fdb");
+    c.setParametro("Database", servidor_.endereco + u':' + caminho);
+    try {
+        c.abre();
+        FAIL() << "banco inexistente aberto";
+    } catch (const EBancoDados& e) {
+        EXPECT_TRUE(e.mensagem().contains(caminho)) << e.what();
+    }
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+#include "BaseGestaoTeste.h"
+
+#include "data/DM.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUuid>
+#include <grp.h>
+#include <map>
+#include <mutex>
+#include <pwd.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+QString roda(const QString& programa, const QStringList& argumentos, int* codigo) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programa, argumentos);
+    if (!p.waitForStarted(30000)) {
+        throw std::runtime_error(("cannot start " + programa).toStdString());
+    }
+    p.closeWriteChannel();
+    p.waitForFinished(300000);
+    *codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromLocal8Bit(p.readAll());
+}
+
+// The model databases are kept between test processes (ctest runs each case in a process of its
+// own) in a folder of the temporary directory, named after a digest of the scripts, so that a
+// changed script builds a new model. create-database.sh moves a finished build into place in one
+// step, so a process never copies a half-built model.
+QString digestoScripts() {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const char* nome : {"schema.sql", "demo.sql", "create-database.sh"}) {
+        QFile f(QStringLiteral(QUELVANO_SOURCE_DIR "/db/firebird/") + QLatin1String(nome));
+        if (!f.open(QIODevice::ReadOnly)) {
+            throw std::runtime_error(std::string("cannot read db/firebird/") + nome);
+        }
+        hash.addData(f.readAll());
+    }
+    return QString::fromLatin1(hash.result().toHex().left(16));
+}
+
+const QString& modelo(ConteudoBase conteudo) {
+    static std::mutex trava;
+    static std::map<ConteudoBase, QString> modelos;
+    std::lock_guard<std::mutex> guarda(trava);
+    auto it = modelos.find(conteudo);
+    if (it == modelos.end()) {
+        const QString pasta = QDir::temp().filePath(QStringLiteral("quelvano-teste-bases"));
+        QDir().mkpath(pasta);
+        const QString arquivo =
+            QStringLiteral("%1/%2-%3.fdb")
+                .arg(pasta,
+                     conteudo == ConteudoBase::Demo ? QStringLiteral("demo") : QStringLiteral("esquema"),
+                     digestoScripts());
+        if (!QFileInfo::exists(arquivo)) {
+            criaBaseGestao(arquivo, conteudo);
+            // Models of earlier scripts are of no further use.
+            const QString atual = QFileInfo(arquivo).fileName();
+            QDir dir(pasta);
+            for (const QString& antigo : dir.entryList({QStringLiteral("*.fdb")}, QDir::Files)) {
+                if (!antigo.endsWith(atual.section(u'-', -1))) {
+                    dir.remove(antigo);
+                }
+            }
+        }
+        it = modelos.emplace(conteudo, arquivo).first;
+    }
+    return it->second;
+}
+
+void copia(const QString& origem, const QString& destino) {
+    QFile::remove(destino);
+    if (!QFile::copy(origem, destino)) {
+        throw std::runtime_error(("cannot copy the model database to " + destino).toStdString());
+    }
+    QFile::setPermissions(destino,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+}
+
+} // namespace
+
+void criaBaseGestao(const QString& arquivo, ConteudoBase conteudo) {
+    QStringList argumentos = {QStringLiteral(QUELVANO_SOURCE_DIR "/db/firebird/create-database.sh"), arquivo,
+                              QStringLiteral("--replace")};
+    if (conteudo == ConteudoBase::Demo) {
+        argumentos.append(QStringLiteral("--demo"));
+    }
+    int codigo = 0;
+    const QString saida = roda(QStringLiteral("bash"), argumentos, &codigo);
+    if (codigo != 0) {
+        throw std::runtime_error(("create-database.sh failed: " + saida).toStdString());
+    }
+}
+
+BaseGestaoTeste::BaseGestaoTeste(ConteudoBase conteudo) {
+    if (!pasta_.isValid()) {
+        throw std::runtime_error("no temporary folder for the test database");
+    }
+    caminho_ = pasta_.filePath(QStringLiteral("GESTAO.FDB"));
+    copia(modelo(conteudo), caminho_);
+}
+
+void BaseGestaoTeste::executaSql(const QString& sql) const {
+    const QString roteiro = pasta_.filePath(QStringLiteral("executa.sql"));
+    QFile f(roteiro);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw std::runtime_error("cannot write the SQL script");
+    }
+    f.write(("SET NAMES UTF8;\n" + sql + "\nCOMMIT;\n").toUtf8());
+    f.close();
+    int codigo = 0;
+    const QString saida =
+        roda(QStringLiteral("isql-fb"),
+             {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-i"), roteiro, caminho_}, &codigo);
+    if (codigo != 0) {
+        throw std::runtime_error(("isql-fb failed: " + saida).toStdString());
+    }
+}
+
+SconfTeste BaseGestaoTeste::sconf() const {
+    SconfTeste s = SconfTeste::firebirdLocal(caminho_);
+    s.campos[23] = pasta_.filePath(QStringLiteral("manda"));
+    s.campos[24] = pasta_.filePath(QStringLiteral("recebe"));
+    QDir(pasta_.path()).mkpath(QStringLiteral("manda"));
+    QDir(pasta_.path()).mkpath(QStringLiteral("recebe"));
+    return s;
+}
+
+std::unique_ptr<TDM> BaseGestaoTeste::conectaDM() const {
+    return conectaDM(sconf());
+}
+
+std::unique_ptr<TDM> BaseGestaoTeste::conectaDM(const SconfTeste& sconf) const {
+    const QString bin = pasta_.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    sconf.grava(bin + QStringLiteral("/sconf.xml"));
+    auto dm = std::make_unique<TDM>(AmbienteSistema{bin, [](const QString&) { return QString(); }});
+    QString erro;
+    if (!dm->Conectar(erro, true)) {
+        throw std::runtime_error(("Conectar failed: " + erro).toStdString());
+    }
+    return dm;
+}
+
+void executaSql(db::Conexao& conexao, const QString& sql) {
+    db::Consulta consulta(conexao);
+    consulta.setTexto(sql);
+    consulta.executa();
+}
+
+std::optional<ServidorFirebirdTeste> ServidorFirebirdTeste::doAmbiente() {
+    const QString servidor = qEnvironmentVariable("QUELVANO_FB_SERVER");
+    if (servidor.isEmpty()) {
+        return std::nullopt;
+    }
+    return ServidorFirebirdTeste{servidor, qEnvironmentVariable("QUELVANO_FB_USER", QStringLiteral("SYSDBA")),
+                                 qEnvironmentVariable("QUELVANO_FB_PASSWORD"),
+                                 qEnvironmentVariable("QUELVANO_FB_DATADIR")};
+}
+
+BaseServidorTeste::BaseServidorTeste(const ServidorFirebirdTeste& servidor, ConteudoBase conteudo) {
+    if (servidor.pastaDados.isEmpty()) {
+        throw std::runtime_error("QUELVANO_FB_DATADIR is not set");
+    }
+    caminho_ =
+        QDir(servidor.pastaDados)
+            .filePath(
+                QStringLiteral("quelvano-teste-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    copia(modelo(conteudo), caminho_);
+    // The server runs as the firebird user, which must own the file it opens.
+    if (const passwd* pw = getpwnam("firebird")) {
+        if (::chown(QFile::encodeName(caminho_).constData(), pw->pw_uid, pw->pw_gid) != 0) {
+            throw std::runtime_error(("cannot give " + caminho_ + " to the firebird user").toStdString());
+        }
+    }
+    database_ = servidor.servidor + u':' + caminho_;
+}
+
+BaseServidorTeste::~BaseServidorTeste() {
+    QFile::remove(caminho_);
+}
