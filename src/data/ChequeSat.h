@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/AvaliacaoCliente.h"
+#include "exchange/IRegistroCheques.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/IConsultaCliente.h"
+#include "exchange/IRegistroCheques.h"
 
 #include <QString>
 #include <cstdint>
@@ -8,16 +9,6 @@
 class TDM;
 class ParametrosComportamento;
 class IMonitor;
-
-// The bad-cheque registry as the assessment asks it: how many registry entries (table CCF,
-// statement QryCCF) carry the identifier written with 11 or with 14 digits. The registry's own
-// link provides it; the implementation closes its statement on every exit and lets a failure of
-// the registry pass to the caller.
-class IRegistroCheques {
-public:
-    virtual ~IRegistroCheques() = default;
-    virtual std::int64_t NumRegistrosCCF(const QString& CGC_CPF_CCF_11, const QString& CGC_CPF_CCF_14) = 0;
-};
 
 // The customer assessment of one consultation line (records "01", "02", "03"): reads the request
 // fields, finds the customer in up to four lookups, picks the account by the record code and by
