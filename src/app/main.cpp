@@ -1,10 +1,140 @@
+// The quelvano executable. For now it runs the headless front end only: the same start-up as the
+// window, then the exchange switched on, until SIGTERM, SIGINT or the automatic closing runs the
+// closing sequence.
+//
+//   quelvano [--headless] [--debug]   run (debug mode on: trace lines on standard output)
+//   quelvano --version                print the version and end
+
+#include "monitor/LogAplicacao.h"
+#include "platform/InstanciaUnica.h"
 #include "platform/VersaoExe.h"
+#include "shell/Encerramento.h"
+#include "shell/Inicializacao.h"
+#include "shell/MensagemConsole.h"
+#include "shell/ServicoQuelvano.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Self-pipe: the signal handler only writes a byte; the event loop reads it and closes.
+int pipeSinal[2] = {-1, -1};
+
+extern "C" void aoSinalTermino(int) {
+    const int salvo = errno;
+    const char c = 1;
+    if (::write(pipeSinal[1], &c, 1) < 0) {
+        // Pipe full: a closing is already pending.
+    }
+    errno = salvo;
+}
+
+bool instalaSinaisTermino() {
+    if (::pipe2(pipeSinal, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return false;
+    }
+    struct sigaction acao {};
+    acao.sa_handler = aoSinalTermino;
+    sigemptyset(&acao.sa_mask);
+    acao.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &acao, nullptr) == 0 && ::sigaction(SIGINT, &acao, nullptr) == 0;
+}
+
+void escreveLinha(std::FILE* destino, const QString& texto) {
+    const QByteArray linha = (texto + QLatin1Char('\n')).toUtf8();
+    std::fwrite(linha.constData(), 1, static_cast<std::size_t>(linha.size()), destino);
+    std::fflush(destino);
+}
+
+struct Opcoes {
+    bool versao = false;
+    bool depuracao = false;
+    QString invalida;
+};
+
+Opcoes leOpcoes(int argc, char* argv[]) {
+    Opcoes o;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            o.versao = true;
+        } else if (std::strcmp(argv[i], "--debug") == 0) {
+            o.depuracao = true;
+        } else if (std::strcmp(argv[i], "--headless") != 0) {
+            o.invalida = QString::fromLocal8Bit(argv[i]);
+        }
+    }
+    return o;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    const Opcoes opcoes = leOpcoes(argc, argv);
+    if (!opcoes.invalida.isEmpty()) {
+        escreveLinha(stderr, QStringLiteral("Opção desconhecida: ") + opcoes.invalida);
+        escreveLinha(stderr, QStringLiteral("Uso: quelvano [--headless] [--debug] | --version"));
+        return 2;
+    }
+    if (opcoes.versao) {
+        escreveLinha(stdout, QStringLiteral("Quelvano ") + BuscaVersaoExe());
+        return 0;
+    }
+
+    MensagemConsole mensagens;
+    if (ProgramaEstaRodando(QStringLiteral("TFrmPrincipal"))) {
+        mensagens.MensagemInformacao(TextosInicio::OutraInstancia);
+        return 1;
+    }
+
     QCoreApplication app(argc, argv);
-    QTextStream(stdout) << "Quelvano " << BuscaVersaoExe() << Qt::endl;
-    return 0;
+    TServicoQuelvano servico(mensagens);
+    QObject::connect(&servico.errosDepuracao, &TErrosDepuracao::erroGravado,
+                     [](const QString& entrada) { escreveLinha(stderr, entrada); });
+    if (opcoes.depuracao) {
+        QObject::connect(&servico.errosDepuracao, &TErrosDepuracao::linhaDepuracaoGravada,
+                         [](const QString& linha) { escreveLinha(stdout, linha); });
+    }
+
+    TLogAplicacao log(servico.dm);
+    if (ExecutaInicializacao(servico, mensagens, log).encerrar) {
+        return 1;
+    }
+
+    // Returns only when this process was not among those ended, or when logging or saving failed
+    // (then the error list has the reason and the program stays up, as the window stays open).
+    TEncerramento encerramento(servico, log);
+    auto fecha = [&encerramento] {
+        if (encerramento.FormClose()) {
+            QCoreApplication::exit(0);
+        }
+    };
+    QObject::connect(&servico, &TServicoQuelvano::fechamentoSolicitado, &app, fecha, Qt::QueuedConnection);
+
+    if (!instalaSinaisTermino()) {
+        escreveLinha(stderr, QStringLiteral("Não foi possível tratar SIGTERM/SIGINT: ") +
+                                 QString::fromLocal8Bit(std::strerror(errno)));
+        return 1;
+    }
+    QSocketNotifier notificador(pipeSinal[0], QSocketNotifier::Read);
+    QObject::connect(&notificador, &QSocketNotifier::activated, &app, [fecha] {
+        char lixo[16];
+        while (::read(pipeSinal[0], lixo, sizeof lixo) > 0) {
+        }
+        fecha();
+    });
+
+    // The start-up has switched debug mode off; the option takes effect from here on.
+    if (opcoes.depuracao) {
+        servico.errosDepuracao.setModoDepuracao(true);
+    }
+    // A service has no switch to click.
+    servico.errosDepuracao.executaProtegido([&servico] { servico.setTsPrincipal(true); });
+    return app.exec();
 }

@@ -1,0 +1,29 @@
+#include "shell/Encerramento.h"
+
+#include "monitor/LogAplicacao.h"
+#include "platform/ExePath.h"
+#include "platform/Processos.h"
+#include "shell/ServicoQuelvano.h"
+
+TEncerramento::TEncerramento(TServicoQuelvano& aServico, IRegistroLog& aLog)
+    : TEncerramento(aServico, aLog, MataProcesso, NomeExecutavel()) {}
+
+TEncerramento::TEncerramento(TServicoQuelvano& aServico, IRegistroLog& aLog, ControleProcessos aMataProcesso,
+                             const QString& aNomeExecutavel)
+    : servico_(aServico), log_(aLog), mataProcesso_(std::move(aMataProcesso)),
+      nomeExecutavel_(aNomeExecutavel) {}
+
+bool TEncerramento::FormClose() {
+    bool gravado = false;
+    servico_.errosDepuracao.executaProtegido([this, &gravado] {
+        log_.InsereLog(0, QStringLiteral("Fechamento"), servico_.dm.Parametros.PathManda,
+                       servico_.dm.Parametros.PathRecebe);
+        servico_.parametros.gravaIni();
+        gravado = true;
+    });
+    if (!gravado) {
+        return false;
+    }
+    mataProcesso_(nomeExecutavel_);
+    return true;
+}

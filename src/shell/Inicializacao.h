@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class IRegistroLog;
+class TMensagemSistema;
+class TServicoQuelvano;
+
+// The window's own parts of the start-up, run at their place in the sequence; the headless front
+// end leaves them empty.
+struct PassosJanelaInicio {
+    std::function<void()> lojaTodas; // the store list has rows: the store picker goes to 0 ("Todas")
+    std::function<void()> minimiza;  // "Iniciar Minimizado" is checked
+};
+
+struct ResultadoInicializacao {
+    bool encerrar = false; // the program was asked to end: it ends once the sequence is over
+    QString versao;        // the program's version, for the version label
+};
+
+// The start-up sequence of the main window's creation, window parts aside: connection, folder
+// checks, behaviour settings, store list, activation, debug mode and the "Abertura" log entry,
+// all inside one protected block. Asking to end never stops it: every remaining step still runs.
+ResultadoInicializacao ExecutaInicializacao(TServicoQuelvano& servico, TMensagemSistema& mensagens,
+                                            IRegistroLog& log, const PassosJanelaInicio& janela = {});
+
+// Texts of the start-up.
+namespace TextosInicio {
+inline const QString ErroConexao = QStringLiteral("Erro na conexão com o banco de dados. Erro: ");
+inline const QString PastasEmBranco = QStringLiteral(
+    "Path das pastas \"Manda\" e/ou \"Recebe\" em branco. Verifique os campos 23 e 24 do SCONF.");
+inline const QString MandaInvalida =
+    QStringLiteral("O diretório do arquivo \"Manda\" informado é inválido. Verifique o campo 23 do SCONF.");
+inline const QString RecebeInvalida =
+    QStringLiteral("O diretório do arquivo \"Recebe\" informado é inválido. Verifique o campo 24 do SCONF.");
+inline const QString ErroAbertura = QStringLiteral("Erro na abertura da aplicação. Erro: ");
+inline const QString LogAbertura = QStringLiteral("Abertura");
+inline const QString LogErroAbertura = QStringLiteral("Erro ao AbrirAbertura:");
+inline const QString OutraInstancia = QStringLiteral("Uma instância do Quelvano já se encontra em execução. "
+                                                     "Por gentileza, verifique o gerenciador de tarefas.");
+} // namespace TextosInicio

@@ -1,0 +1,111 @@
+#include "platform/Processos.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QString nomeUnico(const QString& prefixo) {
+    return prefixo + QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// A helper running a copy of sleep under a name of its own, so that the process control never
+// meets the test runner or anything else on the machine.
+class ProcessoAuxiliar {
+public:
+    explicit ProcessoAuxiliar(const QString& aNome) : nome(aNome), caminho(pasta.filePath(aNome)) {
+        if (!QFile::copy(QStringLiteral("/bin/sleep"), caminho)) {
+            return;
+        }
+        QFile::setPermissions(caminho, QFile::ReadOwner | QFile::ExeOwner);
+        processo.start(caminho, {QStringLiteral("60")});
+        processo.waitForStarted();
+    }
+    ~ProcessoAuxiliar() {
+        if (processo.state() != QProcess::NotRunning) {
+            processo.kill();
+            processo.waitForFinished();
+        }
+    }
+
+    bool rodando() const { return processo.state() == QProcess::Running; }
+    // Waits for the end; true when it was killed by a signal.
+    bool morto() { return processo.waitForFinished(30000) && processo.exitStatus() == QProcess::CrashExit; }
+
+    QTemporaryDir pasta;
+    QString nome;
+    QString caminho;
+    QProcess processo;
+};
+
+TEST(Processos, SnapshotIsInAscendingOrderAndShowsTheCallerByItsExecutable) {
+    const QList<ProcessoSistema> lista = InstantaneoProcessos();
+    ASSERT_FALSE(lista.isEmpty());
+    for (qsizetype i = 1; i < lista.size(); ++i) {
+        EXPECT_LT(lista[i - 1].pid, lista[i].pid);
+    }
+    const auto proprio = std::find_if(lista.begin(), lista.end(),
+                                      [](const ProcessoSistema& p) { return p.pid == ::getpid(); });
+    ASSERT_NE(proprio, lista.end());
+    EXPECT_EQ(proprio->executavel, QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+}
+
+TEST(Processos, NameMatchesByFileNameOrWholeNameFoldingOnlyAToZ) {
+    struct Caso {
+        const char* executavel;
+        const char* procurado;
+        bool confere;
+    };
+    const Caso casos[] = {
+        {"/opt/quelvano/bin/quelvano", "quelvano", true},
+        {"/opt/quelvano/bin/quelvano", "QUELVANO", true},
+        {"/opt/quelvano/bin/quelvano", "/opt/quelvano/bin/quelvano", true},
+        {"/opt/quelvano/bin/quelvano", "/OPT/Quelvano/BIN/quelvano", true},
+        {"/opt/quelvano/bin/quelvano", "bin/quelvano", false},
+        {"/opt/quelvano/bin/quelvano", "quelvan", false},
+        {"/opt/quelvano/bin/quelvano2", "quelvano", false},
+        {"/opt/bin/gestão", "GESTÃO", false}, // only A to Z fold
+        {"/opt/bin/gestão", "GESTãO", true},
+        {"quelvano", "Quelvano", true}, // a command name has no folder
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(NomeProcessoConfere(QString::fromUtf8(c.executavel), QString::fromUtf8(c.procurado)),
+                  c.confere)
+            << c.executavel << " / " << c.procurado;
+    }
+}
+
+TEST(Processos, KillsEveryProcessOfTheNameWhateverTheCase) {
+    const QString nome = nomeUnico(QStringLiteral("qv-sleep-"));
+    ProcessoAuxiliar a(nome);
+    ProcessoAuxiliar b(nome); // same file name, another folder
+    ProcessoAuxiliar outro(nomeUnico(QStringLiteral("qv-outro-")));
+    ASSERT_TRUE(a.rodando() && b.rodando() && outro.rodando());
+
+    EXPECT_TRUE(MataProcesso(nome.toUpper()));
+    EXPECT_TRUE(a.morto());
+    EXPECT_TRUE(b.morto());
+    EXPECT_TRUE(outro.rodando());
+}
+
+TEST(Processos, WholePathMatchesToo) {
+    ProcessoAuxiliar a(nomeUnico(QStringLiteral("qv-sleep-")));
+    ASSERT_TRUE(a.rodando());
+    EXPECT_TRUE(MataProcesso(QFileInfo(a.caminho).canonicalFilePath()));
+    EXPECT_TRUE(a.morto());
+}
+
+TEST(Processos, NoMatchReturnsFalseAndTouchesNothing) {
+    ProcessoAuxiliar a(nomeUnico(QStringLiteral("qv-sleep-")));
+    ASSERT_TRUE(a.rodando());
+    EXPECT_FALSE(MataProcesso(a.nome + QStringLiteral("x")));
+    EXPECT_FALSE(MataProcesso(QString()));
+    EXPECT_TRUE(a.rodando());
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+#include "monitor/LogAplicacao.h"
+#include "platform/VersaoExe.h"
+#include "platform/db/Consulta.h"
+#include "shell/Encerramento.h"
+#include "shell/Inicializacao.h"
+#include "shell/ServicoQuelvano.h"
+#include "support/BaseGestaoTeste.h"
+#include "support/ImpressaoQt.h"
+#include "support/MensagemTeste.h"
+#include "support/SconfTeste.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LinhaLog {
+    int loja;
+    QString descricao;
+    QString manda;
+    QString recebe;
+};
+
+// A whole installation on real folders and a real embedded database with the demo data; the
+// installation file is written by each test, so that it can break one piece of it.
+class InicioAplicacao : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(raiz.mkpath(QStringLiteral("exe")) && raiz.mkpath(QStringLiteral("manda")) &&
+                    raiz.mkpath(QStringLiteral("recebe")));
+        exe = raiz.filePath(QStringLiteral("exe"));
+        manda = raiz.filePath(QStringLiteral("manda"));
+        recebe = raiz.filePath(QStringLiteral("recebe"));
+        sconf = SconfTeste::firebirdLocal(base.caminho());
+        sconf.campos[23] = manda;
+        sconf.campos[24] = recebe;
+    }
+
+    // Writes the installation file and builds the engine over it.
+    void criaServico() {
+        sconf.grava(QDir(exe).filePath(QStringLiteral("sconf.xml")));
+        criaServicoSemSconf();
+    }
+    void criaServicoSemSconf() {
+        servico = std::make_unique<TServicoQuelvano>(
+            mensagens, AmbienteSistema{exe, [](const QString&) { return QString(); }});
+        servico->parametros.setPastaIni(exe);
+        log = std::make_unique<TLogAplicacao>(servico->dm);
+    }
+
+    ResultadoInicializacao inicia() { return ExecutaInicializacao(*servico, mensagens, *log); }
+
+    QStringList textos() const {
+        QStringList r;
+        for (const auto& m : mensagens.mensagens) {
+            r << m.titulo + QStringLiteral(": ") + m.texto;
+        }
+        return r;
+    }
+
+    QList<LinhaLog> linhasLog() {
+        db::Consulta q(servico->dm.FCnxGestao);
+        q.setTexto(QStringLiteral("SELECT COD_LOJA, DES_LOG, CAMINHO_MANDA, CAMINHO_RECEBE "
+                                  "FROM TAB_LOG_ONLINE_QUELVANO ORDER BY NUM_REGISTRO"));
+        q.abre();
+        QList<LinhaLog> r;
+        for (; !q.eof(); q.proximo()) {
+            r.append({int(q.campoInteiro(QStringLiteral("COD_LOJA"))),
+                      q.campoTexto(QStringLiteral("DES_LOG")), q.campoTexto(QStringLiteral("CAMINHO_MANDA")),
+                      q.campoTexto(QStringLiteral("CAMINHO_RECEBE"))});
+        }
+        return r;
+    }
+    QStringList descricoesLog() {
+        QStringList r;
+        for (const LinhaLog& l : linhasLog()) {
+            r << l.descricao;
+        }
+        return r;
+    }
+
+    static QString atencao(const QString& texto) { return QStringLiteral("Quelvano - Atenção: ") + texto; }
+
+    BaseGestaoTeste base;
+    QDir raiz{base.pasta()};
+    QString exe;
+    QString manda;
+    QString recebe;
+    SconfTeste sconf;
+    MensagemTeste mensagens;
+    std::unique_ptr<TServicoQuelvano> servico;
+    std::unique_ptr<TLogAplicacao> log;
+};
+
+TEST_F(InicioAplicacao, CleanStartLogsAberturaWithTheFoldersAndKeepsRunning) {
+    criaServico();
+    const ResultadoInicializacao r = inicia();
+
+    EXPECT_FALSE(r.encerrar);
+    EXPECT_EQ(r.versao, BuscaVersaoExe());
+    EXPECT_TRUE(mensagens.mensagens.isEmpty()) << textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
+    EXPECT_FALSE(servico->tsPrincipal()) << "\"Iniciar Ativado\" is off without an ini file";
+    EXPECT_FALSE(servico->errosDepuracao.modoDepuracao());
+    const QList<LinhaLog> linhas = linhasLog();
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_EQ(linhas[0].loja, 0);
+    EXPECT_EQ(linhas[0].descricao, "Abertura");
+    EXPECT_EQ(linhas[0].manda, manda);
+    EXPECT_EQ(linhas[0].recebe, recebe);
+}
+
+TEST_F(InicioAplicacao, SavedIniciarAtivadoSwitchesTheExchangeOn) {
+    ParametrosComportamento salvos;
+    salvos.setPastaIni(exe);
+    salvos.setIniAtivado(true);
+    salvos.gravaIni();
+    criaServico();
+
+    EXPECT_FALSE(inicia().encerrar);
+    EXPECT_TRUE(servico->tsPrincipal());
+    EXPECT_TRUE(servico->troca.tmStatusSaldoCli.isActive());
+}
+
+TEST_F(InicioAplicacao, FolderChecksEachRunAndAskToEndButTheRestStillRuns) {
+    struct Caso {
+        const char* nome;
+        bool mandaValida; // else the field is `alternativa`
+        bool recebeValida;
+        const char* alternativa; // "" empty field, else a missing folder's name
+        QStringList esperadas;
+    };
+    const Caso casos[] = {
+        {"missing Recebe", true, false, "sumiu", {atencao(TextosInicio::RecebeInvalida)}},
+        {"missing Manda", false, true, "sumiu", {atencao(TextosInicio::MandaInvalida)}},
+        {"both missing",
+         false,
+         false,
+         "sumiu",
+         {atencao(TextosInicio::MandaInvalida), atencao(TextosInicio::RecebeInvalida)}},
+        {"empty Recebe",
+         true,
+         false,
+         "",
+         {atencao(TextosInicio::PastasEmBranco), atencao(TextosInicio::RecebeInvalida)}},
+        {"blank Manda",
+         false,
+         true,
+         "   ",
+         {atencao(TextosInicio::PastasEmBranco), atencao(TextosInicio::MandaInvalida)}},
+    };
+    QStringList esperadoLog;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        mensagens.mensagens.clear();
+        const QString alternativa = QString::fromUtf8(c.alternativa).trimmed().isEmpty()
+                                        ? QString::fromUtf8(c.alternativa)
+                                        : raiz.filePath(QString::fromUtf8(c.alternativa));
+        sconf.campos[23] = c.mandaValida ? manda : alternativa;
+        sconf.campos[24] = c.recebeValida ? recebe : alternativa;
+        criaServico();
+
+        EXPECT_TRUE(inicia().encerrar);
+        EXPECT_EQ(textos(), c.esperadas);
+        // The database outlives the cases: one more "Abertura" each time.
+        esperadoLog << QStringLiteral("Abertura");
+        EXPECT_EQ(descricoesLog(), esperadoLog);
+        servico.reset();
+    }
+}
+
+TEST_F(InicioAplicacao, FailedConnectionShowsItsBoxThenTheStartUpErrorAndEndsWithoutSaving) {
+    sconf = SconfTeste::firebirdLocal(raiz.filePath(QStringLiteral("nao-existe.fdb")));
+    sconf.campos[23] = manda;
+    sconf.campos[24] = recebe;
+    criaServico();
+
+    EXPECT_TRUE(inicia().encerrar);
+    const QStringList t = textos();
+    ASSERT_EQ(t.size(), 2) << t.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(t[0].startsWith(QStringLiteral("Quelvano - Erro: ") + TextosInicio::ErroConexao))
+        << t[0].toStdString();
+    EXPECT_GT(t[0].size(), (QStringLiteral("Quelvano - Erro: ") + TextosInicio::ErroConexao).size());
+    // The store list cannot be opened; then the log of that failure cannot be written either.
+    EXPECT_TRUE(t[1].startsWith(QStringLiteral("Quelvano - Erro: ") + TextosInicio::ErroAbertura))
+        << t[1].toStdString();
+    ASSERT_EQ(servico->dm.MTabErro.quantidade(), 1);
+    EXPECT_FALSE(QFile::exists(servico->parametros.caminhoIni()));
+}
+
+TEST_F(InicioAplicacao, MissingInstallationFileLeavesTheFoldersBlank) {
+    criaServicoSemSconf();
+
+    EXPECT_TRUE(inicia().encerrar);
+    const QStringList t = textos();
+    ASSERT_EQ(t.size(), 5) << t.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(t[0].startsWith(QStringLiteral("Quelvano - Erro: ") + TextosInicio::ErroConexao));
+    EXPECT_EQ(t.mid(1, 3),
+              (QStringList{atencao(TextosInicio::PastasEmBranco), atencao(TextosInicio::MandaInvalida),
+                           atencao(TextosInicio::RecebeInvalida)}));
+    EXPECT_TRUE(t[4].startsWith(QStringLiteral("Quelvano - Erro: ") + TextosInicio::ErroAbertura));
+}
+
+TEST_F(InicioAplicacao, RaisedFailureIsShownAndLoggedAndStartUpDoesNotAskToEnd) {
+    criaServico();
+    // The store list names a table the database lacks: opening it raises once the connection is up
+    // (Conectar leaves the store list's text alone).
+    servico->dm.QryLoja.setTexto(QStringLiteral("SELECT * FROM TABELA_QUE_NAO_EXISTE"));
+    const ResultadoInicializacao r = inicia();
+
+    EXPECT_FALSE(r.encerrar);
+    const QStringList t = textos();
+    ASSERT_EQ(t.size(), 1);
+    ASSERT_TRUE(t[0].startsWith(QStringLiteral("Quelvano - Erro: ") + TextosInicio::ErroAbertura))
+        << t[0].toStdString();
+    const QString falha = t[0].mid((QStringLiteral("Quelvano - Erro: ") + TextosInicio::ErroAbertura).size());
+    EXPECT_FALSE(falha.isEmpty());
+    const QList<LinhaLog> linhas = linhasLog();
+    ASSERT_EQ(linhas.size(), 1) << "the steps after the failure, \"Abertura\" included, are skipped";
+    EXPECT_EQ(linhas[0].descricao, TextosInicio::LogErroAbertura + falha);
+    EXPECT_EQ(linhas[0].manda, manda);
+    EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
+}
+
+// The closing sequence after a clean start; the process control is recorded, never run.
+class FechamentoAplicacao : public InicioAplicacao {
+protected:
+    void SetUp() override {
+        InicioAplicacao::SetUp();
+        criaServico();
+        ASSERT_FALSE(inicia().encerrar);
+        encerramento = std::make_unique<TEncerramento>(
+            *servico, *log,
+            [this](const QString& nome) {
+                processosMortos << nome;
+                return true;
+            },
+            QStringLiteral("quelvano"));
+    }
+
+    QStringList processosMortos;
+    std::unique_ptr<TEncerramento> encerramento;
+};
+
+TEST_F(FechamentoAplicacao, LogsFechamentoSavesTheSettingsThenEndsTheProcesses) {
+    servico->parametros.setCodFon(true);
+    ASSERT_FALSE(QFile::exists(servico->parametros.caminhoIni()));
+
+    EXPECT_TRUE(encerramento->FormClose());
+    EXPECT_EQ(descricoesLog(), (QStringList{QStringLiteral("Abertura"), QStringLiteral("Fechamento")}));
+    EXPECT_EQ(linhasLog().last().recebe, recebe);
+    ParametrosComportamento lidos;
+    lidos.setPastaIni(exe);
+    lidos.leIni();
+    EXPECT_TRUE(lidos.CodFon());
+    EXPECT_EQ(processosMortos, QStringList{QStringLiteral("quelvano")});
+    EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
+}
+
+TEST_F(FechamentoAplicacao, UnreachableDatabaseKeepsTheProgramUpWithoutSaving) {
+    servico->dm.FCnxGestao.fecha();
+    servico->dm.FCnxGestao.setParametro(QStringLiteral("Database"),
+                                        raiz.filePath(QStringLiteral("sumiu.fdb")));
+
+    EXPECT_FALSE(encerramento->FormClose());
+    EXPECT_EQ(servico->dm.MTabErro.quantidade(), 1);
+    EXPECT_FALSE(QFile::exists(servico->parametros.caminhoIni())) << "the log comes before the ini file";
+    EXPECT_TRUE(processosMortos.isEmpty());
+}
+
+TEST_F(FechamentoAplicacao, UnwritableIniFileKeepsTheProgramUp) {
+    servico->parametros.setPastaIni(raiz.filePath(QStringLiteral("pasta-que-nao-existe")));
+
+    EXPECT_FALSE(encerramento->FormClose());
+    EXPECT_EQ(descricoesLog(), (QStringList{QStringLiteral("Abertura"), QStringLiteral("Fechamento")}));
+    EXPECT_EQ(servico->dm.MTabErro.quantidade(), 1);
+    EXPECT_TRUE(processosMortos.isEmpty());
+}
+
+} // namespace
