@@ -3,6 +3,7 @@
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "support/FirebirdTeste.h"
+#include "support/ImpressaoQt.h"
 #include "util/Erro.h"
 
 #include <QDateTime>
@@ -14,9 +15,6 @@ using db::Consulta;
 using db::Valor;
 
 // Readable texts in failure messages.
-static void PrintTo(const QString& texto, std::ostream* saida) {
-    *saida << '"' << texto.toStdString() << '"';
-}
 
 namespace {
 

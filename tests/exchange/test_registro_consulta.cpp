@@ -15,10 +15,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-static void PrintTo(const Currency& c, std::ostream* os) {
-    *os << c.toDouble();
-}
-
 QT_BEGIN_NAMESPACE
 static void PrintTo(const QDateTime& m, std::ostream* os) {
     *os << m.toString(Qt::ISODateWithMs).toStdString();

@@ -49,9 +49,6 @@ protected:
 };
 
 // Amounts in failure messages: the exact count of ten-thousandths beside the value.
-inline void PrintTo(const Currency& valor, std::ostream* os) {
-    *os << valor.toDouble() << " (" << valor.raw() << "/10000)";
-}
 
 // An amount written with two decimals, e.g. centavos(74963) is 749,63.
 inline Currency centavos(std::int64_t valor) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "util/Currency.h"
+#include "util/FormatoBR.h"
+
 #include <QByteArray>
 #include <QString>
-
 #include <ostream>
 
 // Lets GoogleTest print Qt texts readably in failure messages.
@@ -12,4 +14,8 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 inline void PrintTo(const QByteArray& b, std::ostream* os) {
     *os << '"' << b.toStdString() << '"';
+}
+
+inline void PrintTo(const Currency& valor, std::ostream* os) {
+    *os << formatoGeral(valor).toStdString();
 }

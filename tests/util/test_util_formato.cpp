@@ -1,13 +1,10 @@
+#include "support/ImpressaoQt.h"
 #include "util/FormatoBR.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,12 +1,9 @@
+#include "support/ImpressaoQt.h"
 #include "util/xProcs.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
