@@ -2,9 +2,11 @@
 
 #include "data/DM.h"
 #include "data/ParametrosComportamento.h"
+#include "exchange/CodigoCliente.h"
 #include "exchange/IMonitor.h"
 #include "exchange/LeituraPedido.h"
 #include "exchange/StatusPDV.h"
+#include "platform/db/FechaAoSair.h"
 #include "util/Leitura.h"
 #include "util/ValidaDocumento.h"
 #include "util/xProcs.h"
@@ -29,35 +31,6 @@ constexpr std::int64_t EntidadeConvenioWeb = 9;
 // A status of the assessment itself: blocking, and the type of a customer who is not registered.
 constexpr std::int16_t TipoStatusBloqueio = 2;
 constexpr std::int16_t TipoStatusNaoCadastrado = 33;
-
-// Closes the statements when the assessment leaves, a failure included, so that no cursor of a
-// half-done consultation stays open.
-class FechaAoSair {
-public:
-    FechaAoSair(std::initializer_list<db::Consulta*> consultas) : consultas_(consultas) {}
-    ~FechaAoSair() {
-        for (db::Consulta* c : consultas_) {
-            c->fecha();
-        }
-    }
-    FechaAoSair(const FechaAoSair&) = delete;
-    FechaAoSair& operator=(const FechaAoSair&) = delete;
-
-private:
-    std::vector<db::Consulta*> consultas_;
-};
-
-// The customer code that the lookups compare COD_CLIENTE with. An identifier beyond 32 bits (an
-// 11- or 14-digit CPF/CNPJ) is no customer code: cut to its low 32 bits it would name an
-// unrelated customer who accepts being found by code, and answer with that customer's credit.
-// Null matches no code.
-db::Valor codigoClienteDoIdentificador(std::int64_t idnum) {
-    if (idnum < std::numeric_limits<std::int32_t>::min() ||
-        idnum > std::numeric_limits<std::int32_t>::max()) {
-        return std::monostate();
-    }
-    return idnum;
-}
 
 // One account of the customer row: limit, debit and credit.
 struct Conta {
@@ -95,7 +68,7 @@ QString enderecoDoCliente(db::Consulta& cli) {
 struct TAvaliacaoCliente::Avaliacao {
     explicit Avaliacao(DadosConsultaCliente& dados)
         : d(dados), idnum(intOrZero64(dados.CNPJCPFCli)), digitos(QString::number(idnum)),
-          codigoCliente(codigoClienteDoIdentificador(idnum)),
+          codigoCliente(CodigoClienteDoIdentificador(idnum)),
           registroConvenio(strCopy(dados.linha, 10, 2) == QLatin1String("03")) {}
 
     DadosConsultaCliente& d;
@@ -131,9 +104,9 @@ void TAvaliacaoCliente::ProcessaConsultaClienteRecebidaPDV(DadosConsultaCliente&
     Avaliacao a(dados);
 
     {
-        FechaAoSair fecha{&dm_.QryConsCli,      &dm_.QryEntidade,   &dm_.QryAtualizaLimiteCestaWeb,
-                          &dm_.QryDescConvenio, &dm_.QryConsLNegra, &dm_.qrVerificaCliInativo,
-                          &dm_.QryConsStatus};
+        db::FechaAoSair fecha{&dm_.QryConsCli,      &dm_.QryEntidade,   &dm_.QryAtualizaLimiteCestaWeb,
+                              &dm_.QryDescConvenio, &dm_.QryConsLNegra, &dm_.qrVerificaCliInativo,
+                              &dm_.QryConsStatus};
         if (EncontraCliente(a)) {
             ClienteEncontrado(a);
             EntidadeDecideConta(a);

@@ -3,6 +3,7 @@
 #include "data/DM.h"
 #include "data/ParametrosComportamento.h"
 #include "exchange/IMonitor.h"
+#include "platform/db/FechaAoSair.h"
 
 TRetornoConsulta::TRetornoConsulta(TDM& dm, const ParametrosComportamento& parametros, IMonitor& monitor,
                                    Hoje hoje)
@@ -10,10 +11,7 @@ TRetornoConsulta::TRetornoConsulta(TDM& dm, const ParametrosComportamento& param
 
 bool TRetornoConsulta::ValidaModuloONLINE(std::int32_t CLoja) {
     db::Consulta& qry = dm_.QryLoja;
-    struct Fecha {
-        db::Consulta& q;
-        ~Fecha() { q.fecha(); }
-    } fecha{qry};
+    db::FechaAoSair fecha(qry);
 
     bool resultado = true;
     qry.fecha();

@@ -1,8 +1,10 @@
 #include "exchange/SenhaCliente.h"
 
 #include "data/UUtilidades.h"
+#include "exchange/CodigoCliente.h"
 #include "exchange/LeituraPedido.h"
 #include "platform/db/Consulta.h"
+#include "platform/db/FechaAoSair.h"
 #include "util/Erro.h"
 #include "util/Leitura.h"
 #include "util/ValidaDocumento.h"
@@ -56,16 +58,6 @@ bool tentaPadrao(std::int64_t idnum) {
         return true;
     }
     return ValidaCGC(strPadZeroL(n, 14)) || ValidaCPF(strPadZeroL(n, 11));
-}
-
-// The customer code compared with COD_CLIENTE. An identifier beyond the 32-bit range is a CPF or
-// CNPJ, never a code: NULL matches no customer, where its low 32 bits would name an unrelated one.
-db::Valor codigoCliente(std::int64_t idnum) {
-    if (idnum < std::numeric_limits<std::int32_t>::min() ||
-        idnum > std::numeric_limits<std::int32_t>::max()) {
-        return std::monostate{};
-    }
-    return idnum;
 }
 
 } // namespace
@@ -139,7 +131,7 @@ QString TSenhaCliente::IdentificadorSenha(const QString& linha) {
 std::int64_t TSenhaCliente::contaClientes(const QString& padrao, std::int64_t idnum, const QString& Senha) {
     qry_.fecha();
     qry_.setParametro(QStringLiteral("STR_CGC_CPF_COD"), padrao);
-    qry_.setParametro(QStringLiteral("INT_CGC_CPF_COD"), codigoCliente(idnum));
+    qry_.setParametro(QStringLiteral("INT_CGC_CPF_COD"), CodigoClienteDoIdentificador(idnum));
     qry_.setParametro(QStringLiteral("DES_SENHA"), Senha);
     qry_.abre();
     return qry_.campoInteiro(QStringLiteral("REG"));
@@ -157,10 +149,7 @@ void TSenhaCliente::ProcessaSenhaClienteRecebidaPDV(const QString& linha, QStrin
     CLoja = intOrZero32(strCopy(linha, 32, 4));
 
     // The statement is closed on every way out, a failure included.
-    struct Fecha {
-        db::Consulta& q;
-        ~Fecha() { q.fecha(); }
-    } fecha{qry_};
+    db::FechaAoSair fecha(qry_);
 
     const std::int64_t idnum = intOrZero64(CNPJCPFCli);
     std::int64_t REG = contaClientes(CNPJCPFCli, idnum, Senha);

@@ -1,22 +1,6 @@
 #include "exchange/StatusPDV.h"
 
-#include "platform/db/Consulta.h"
-
-namespace {
-
-// Closes the statement when the lookup leaves, a failure included.
-class FechaAoSair {
-public:
-    explicit FechaAoSair(db::Consulta& consulta) : consulta_(consulta) {}
-    ~FechaAoSair() { consulta_.fecha(); }
-    FechaAoSair(const FechaAoSair&) = delete;
-    FechaAoSair& operator=(const FechaAoSair&) = delete;
-
-private:
-    db::Consulta& consulta_;
-};
-
-} // namespace
+#include "platform/db/FechaAoSair.h"
 
 void AtribuiValorStatusPDV(db::Consulta& QryConsStatus, const QString& CodStatusPDV, QString& DesStatusPDV,
                            QString& StatusPDV, std::int16_t& TipoStatus) {
@@ -27,7 +11,7 @@ void AtribuiValorStatusPDV(db::Consulta& QryConsStatus, const QString& CodStatus
         return;
     }
 
-    FechaAoSair fecha(QryConsStatus);
+    db::FechaAoSair fecha(QryConsStatus);
     QryConsStatus.fecha();
     QryConsStatus.setParametro(QStringLiteral("CODST"), CodStatusPDV);
     QryConsStatus.abre();
