@@ -1,6 +1,6 @@
-// The quelvano executable. For now it runs the headless front end only: the same start-up as the
-// window, then the exchange switched on, until SIGTERM, SIGINT or the automatic closing runs the
-// closing sequence.
+// The quelvano executable: the main window when a display is at hand, else (or with --headless)
+// the headless front end: the same start-up as the window, then the exchange switched on, until
+// SIGTERM, SIGINT or the automatic closing runs the closing sequence.
 //
 //   quelvano [--headless] [--debug]   run (debug mode on: trace lines on standard output)
 //   quelvano --version                print the version and end
@@ -12,6 +12,7 @@
 #include "shell/Inicializacao.h"
 #include "shell/MensagemConsole.h"
 #include "shell/ServicoQuelvano.h"
+#include "shell/gui/ExecucaoJanela.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -47,6 +48,15 @@ bool instalaSinaisTermino() {
     return ::sigaction(SIGTERM, &acao, nullptr) == 0 && ::sigaction(SIGINT, &acao, nullptr) == 0;
 }
 
+// A reader of the output that has gone (a pipe into a log tool that stopped) must not end the
+// program halfway through a request file: the write fails instead and the line is lost.
+void ignoraLeitorAusente() {
+    struct sigaction acao {};
+    acao.sa_handler = SIG_IGN;
+    sigemptyset(&acao.sa_mask);
+    ::sigaction(SIGPIPE, &acao, nullptr);
+}
+
 void escreveLinha(std::FILE* destino, const QString& texto) {
     const QByteArray linha = (texto + QLatin1Char('\n')).toUtf8();
     std::fwrite(linha.constData(), 1, static_cast<std::size_t>(linha.size()), destino);
@@ -56,6 +66,7 @@ void escreveLinha(std::FILE* destino, const QString& texto) {
 struct Opcoes {
     bool versao = false;
     bool depuracao = false;
+    bool headless = false;
     QString invalida;
 };
 
@@ -66,7 +77,9 @@ Opcoes leOpcoes(int argc, char* argv[]) {
             o.versao = true;
         } else if (std::strcmp(argv[i], "--debug") == 0) {
             o.depuracao = true;
-        } else if (std::strcmp(argv[i], "--headless") != 0) {
+        } else if (std::strcmp(argv[i], "--headless") == 0) {
+            o.headless = true;
+        } else {
             o.invalida = QString::fromLocal8Bit(argv[i]);
         }
     }
@@ -76,6 +89,7 @@ Opcoes leOpcoes(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    ignoraLeitorAusente();
     const Opcoes opcoes = leOpcoes(argc, argv);
     if (!opcoes.invalida.isEmpty()) {
         escreveLinha(stderr, QStringLiteral("Opção desconhecida: ") + opcoes.invalida);
@@ -85,6 +99,11 @@ int main(int argc, char* argv[]) {
     if (opcoes.versao) {
         escreveLinha(stdout, QStringLiteral("Quelvano ") + BuscaVersaoExe());
         return 0;
+    }
+
+    // Without --headless and with a display at hand, the program runs its window.
+    if (!opcoes.headless && JanelaDisponivel()) {
+        return ExecutaJanela(argc, argv, opcoes.depuracao);
     }
 
     MensagemConsole mensagens;

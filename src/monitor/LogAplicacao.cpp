@@ -14,3 +14,12 @@ void TLogAplicacao::InsereLog(int pCOD_LOJA, const QString& pDES_LOG, const QStr
     qry.setParametro(QStringLiteral("pRECEBE"), pRECEBE);
     qry.executa();
 }
+
+void BuscarLog(TDM& aDM, DateTime pDTA, const QString& pMANDA, const QString& pRECEBE) {
+    db::Consulta& qry = aDM.QryLogAplicacao;
+    qry.fecha();
+    qry.setParametro(QStringLiteral("pDTA"), pDTA.dateOnly());
+    qry.setParametro(QStringLiteral("pMANDA"), pMANDA);
+    qry.setParametro(QStringLiteral("pRECEBE"), pRECEBE);
+    qry.abre();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/DateTime.h"
+
 #include <QString>
 
 class TDM;
@@ -24,3 +26,7 @@ public:
 private:
     TDM& dm_;
 };
+
+// Loads the log view: QryLogAplicacao reopened with the rows of the day of pDTA (time of day
+// dropped) that carry this installation's two folders, newest first. Handles no failure.
+void BuscarLog(TDM& aDM, DateTime pDTA, const QString& pMANDA, const QString& pRECEBE);

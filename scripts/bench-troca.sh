@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the headless program and the exchange benchmark, then runs the benchmark:
+#   bench-troca.sh [bench_troca options]      e.g. --quick, --files 1000 --rows 10000, --tcp
+# With --tcp the test server of firebird-server.sh is started first (and left running, as that
+# script does for the tests). Build folder: $QUELVANO_BUILD_DIR (default ./build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${QUELVANO_BUILD_DIR:-build}
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build_dir" --target quelvano bench_troca
+for arg in "$@"; do
+  if [ "$arg" = "--tcp" ]; then
+    scripts/firebird-server.sh start
+  fi
+done
+exec "$build_dir/bench/bench_troca" --quelvano "$build_dir/src/app/quelvano" "$@"

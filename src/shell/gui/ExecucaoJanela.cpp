@@ -1,0 +1,95 @@
+#include "shell/gui/ExecucaoJanela.h"
+
+#include "monitor/LogAplicacao.h"
+#include "platform/InstanciaUnica.h"
+#include "shell/Encerramento.h"
+#include "shell/Inicializacao.h"
+#include "shell/ServicoQuelvano.h"
+#include "shell/gui/MensagemJanela.h"
+#include "shell/gui/TfrmPrincipal.h"
+#include "util/Erro.h"
+
+#include <QApplication>
+#include <functional>
+
+namespace {
+
+// Failures that leave an event handler end in the error list, as nothing else handled them; the
+// program goes on with the next event.
+class AplicacaoQuelvano : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    std::function<void(const QString&)> aoFalhar;
+
+    bool notify(QObject* destino, QEvent* evento) override {
+        try {
+            return QApplication::notify(destino, evento);
+        } catch (const EQuelvano& e) {
+            falha(e.mensagem());
+        } catch (const std::exception& e) {
+            falha(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            falha(QStringLiteral("Exceção desconhecida"));
+        }
+        return false;
+    }
+
+private:
+    void falha(const QString& mensagem) {
+        if (aoFalhar) {
+            aoFalhar(mensagem);
+        }
+    }
+};
+
+} // namespace
+
+bool JanelaDisponivel() {
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int ExecutaJanela(int argc, char* argv[], bool depuracao) {
+    AplicacaoQuelvano app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("MRV_QUELVANO"));
+    TfrmPrincipal::aplicaEstilo(app);
+    TMensagemJanela mensagens;
+    if (ProgramaEstaRodando(QStringLiteral("TFrmPrincipal"))) {
+        mensagens.MensagemInformacao(TextosInicio::OutraInstancia);
+        return 1;
+    }
+
+    TServicoQuelvano servico(mensagens);
+    app.aoFalhar = [&servico](const QString& m) { servico.errosDepuracao.appevPrincipalException(m); };
+    TLogAplicacao log(servico.dm);
+    TfrmPrincipal frmPrincipal(servico, mensagens);
+    const ResultadoInicializacao resultado =
+        ExecutaInicializacao(servico, mensagens, log, frmPrincipal.passosInicio());
+    frmPrincipal.aposInicializacao(resultado);
+    if (resultado.encerrar) {
+        return 1;
+    }
+
+    TEncerramento encerramento(servico, log);
+    // The process control normally ends the process; if it returns, the program ends here.
+    frmPrincipal.defineFechamento([&encerramento] {
+        if (!encerramento.FormClose()) {
+            return false;
+        }
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return true;
+    });
+    QObject::connect(&servico, &TServicoQuelvano::fechamentoSolicitado, &frmPrincipal, &QWidget::close,
+                     Qt::QueuedConnection);
+    // Hidden in the notification area, the window must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (depuracao) {
+        servico.errosDepuracao.setModoDepuracao(true);
+    }
+    if (!frmPrincipal.naBandeja()) {
+        frmPrincipal.show();
+    }
+    return app.exec();
+}

@@ -1,0 +1,267 @@
+#include "shell/gui/ModelosGrade.h"
+
+#include "data/ParametrosSCONF.h"
+#include "platform/db/Consulta.h"
+#include "platform/db/TabelaMemoria.h"
+#include "shell/gui/IconesGrade.h"
+#include "util/FormatoBR.h"
+
+#include <QPainter>
+#include <utility>
+
+namespace {
+
+// Rows asked for at a time as the grid scrolls.
+constexpr int LoteLinhas = 100;
+
+QColor paraQColor(const CorRGB& c) {
+    return QColor(c.r, c.g, c.b);
+}
+
+Qt::Alignment alinhamento(AparenciaCelula::Alinhamento a) {
+    switch (a) {
+    case AparenciaCelula::Alinhamento::Centro:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case AparenciaCelula::Alinhamento::Direita:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case AparenciaCelula::Alinhamento::Esquerda:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QString textoDoValor(const db::Valor& valor) {
+    if (const auto* t = std::get_if<QString>(&valor)) {
+        return *t;
+    }
+    if (const auto* n = std::get_if<std::int64_t>(&valor)) {
+        return QString::number(*n);
+    }
+    if (const auto* m = std::get_if<Currency>(&valor)) {
+        return formatoGeral(*m);
+    }
+    if (const auto* r = std::get_if<double>(&valor)) {
+        return formatoGeral(*r);
+    }
+    if (const auto* dh = std::get_if<DateTime>(&valor)) {
+        return dh->days() == 0.0 ? QString() : dataHoraBR(dh->toQDateTime());
+    }
+    return QString();
+}
+
+} // namespace
+
+// ModeloConsulta
+
+ModeloConsulta::ModeloConsulta(db::Consulta& consulta, QList<ColunaGrade> colunas, Texto texto,
+                               QObject* parent)
+    : QAbstractTableModel(parent), consulta_(consulta), colunas_(std::move(colunas)),
+      texto_(std::move(texto)) {}
+
+int ModeloConsulta::rowCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : linhas_;
+}
+
+int ModeloConsulta::columnCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : static_cast<int>(colunas_.size());
+}
+
+db::Valor ModeloConsulta::valor(int linha, const QString& campo) const {
+    if (linha < 0 || linha >= consulta_.linhasCarregadas()) {
+        return {};
+    }
+    try {
+        return consulta_.valor(linha, campo);
+    } catch (...) {
+        return {};
+    }
+}
+
+QVariant ModeloConsulta::data(const QModelIndex& indice, int papel) const {
+    if (!indice.isValid() || papel != Qt::DisplayRole || indice.column() >= colunas_.size()) {
+        return {};
+    }
+    const QString& campo = colunas_.at(indice.column()).campo;
+    return texto_(campo, valor(indice.row(), campo));
+}
+
+QVariant ModeloConsulta::headerData(int secao, Qt::Orientation orientacao, int papel) const {
+    if (papel == Qt::DisplayRole && orientacao == Qt::Vertical) {
+        return QString(); // the row indicator column carries no numbers
+    }
+    if (orientacao == Qt::Horizontal && papel == Qt::DisplayRole && secao >= 0 && secao < colunas_.size()) {
+        return colunas_.at(secao).titulo;
+    }
+    return QAbstractTableModel::headerData(secao, orientacao, papel);
+}
+
+bool ModeloConsulta::canFetchMore(const QModelIndex& pai) const {
+    return !pai.isValid() && !recarregando_ && !esgotada_ && consulta_.aberta();
+}
+
+void ModeloConsulta::fetchMore(const QModelIndex& pai) {
+    if (!canFetchMore(pai)) {
+        return;
+    }
+    try {
+        esgotada_ = !consulta_.carregaMais(LoteLinhas);
+    } catch (...) {
+        // The row set broke (connection lost): stop asking; the next reload starts afresh.
+        esgotada_ = true;
+    }
+    sincroniza();
+}
+
+void ModeloConsulta::inicioRecarga() {
+    if (!recarregando_) {
+        recarregando_ = true;
+        beginResetModel();
+    }
+}
+
+void ModeloConsulta::fimRecarga() {
+    if (recarregando_) {
+        linhas_ = consulta_.linhasCarregadas();
+        esgotada_ = false;
+        recarregando_ = false;
+        endResetModel();
+    }
+}
+
+void ModeloConsulta::sincroniza() {
+    if (recarregando_) {
+        return;
+    }
+    const int atual = consulta_.linhasCarregadas();
+    if (atual > linhas_) {
+        beginInsertRows({}, linhas_, atual - 1);
+        linhas_ = atual;
+        endInsertRows();
+    } else if (atual < linhas_) {
+        // Closed or reloaded behind the model's back.
+        beginResetModel();
+        linhas_ = atual;
+        esgotada_ = false;
+        endResetModel();
+    }
+}
+
+// ModeloErros
+
+ModeloErros::ModeloErros(const db::TabelaMemoria& tabela, QObject* parent)
+    : QAbstractTableModel(parent), tabela_(tabela), linhas_(tabela.quantidade()) {}
+
+int ModeloErros::rowCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : linhas_;
+}
+
+int ModeloErros::columnCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : 1;
+}
+
+QVariant ModeloErros::data(const QModelIndex& indice, int papel) const {
+    if (!indice.isValid() || papel != Qt::DisplayRole) {
+        return {};
+    }
+    return tabela_.valor(indice.row(), QStringLiteral("DES_ERRO"));
+}
+
+QVariant ModeloErros::headerData(int secao, Qt::Orientation orientacao, int papel) const {
+    if (papel == Qt::DisplayRole && orientacao == Qt::Vertical) {
+        return QString();
+    }
+    if (orientacao == Qt::Horizontal && papel == Qt::DisplayRole && secao == 0) {
+        return QStringLiteral("Descrição Erro");
+    }
+    return QAbstractTableModel::headerData(secao, orientacao, papel);
+}
+
+void ModeloErros::sincroniza() {
+    const int atual = tabela_.quantidade();
+    if (atual > linhas_) {
+        beginInsertRows({}, linhas_, atual - 1);
+        linhas_ = atual;
+        endInsertRows();
+    }
+}
+
+// DelegadoHistorico
+
+DelegadoHistorico::DelegadoHistorico(const ModeloConsulta& modelo, const ParametrosSCONF& parametros,
+                                     QObject* parent)
+    : QStyledItemDelegate(parent), modelo_(modelo), parametros_(parametros) {}
+
+AparenciaCelula DelegadoHistorico::aparencia(const QModelIndex& indice, bool selecionada) const {
+    const QString& campo = modelo_.colunas().at(indice.column()).campo;
+    const db::Valor v = modelo_.valor(indice.row(), campo);
+    const db::Valor cgcCpf = modelo_.valor(indice.row(), QStringLiteral("NUM_CGC_CPF"));
+    const auto* texto = std::get_if<QString>(&cgcCpf);
+    return DBGridQuelvanoAparenciaCelula(campo, v, texto ? *texto : QString(), selecionada,
+                                         parametros_.Mensagem_CheqSat, parametros_.Mensagem_Padrao);
+}
+
+void DelegadoHistorico::paint(QPainter* painter, const QStyleOptionViewItem& opcao,
+                              const QModelIndex& indice) const {
+    const bool selecionada = opcao.state.testFlag(QStyle::State_Selected);
+    const AparenciaCelula a = aparencia(indice, selecionada);
+    const QPalette& paleta = opcao.palette;
+
+    // What the grid prepares for the cell: its normal font and colours, or the highlight ones.
+    QColor fundo = paleta.color(selecionada ? QPalette::Highlight : QPalette::Base);
+    QColor corTexto = paleta.color(selecionada ? QPalette::HighlightedText : QPalette::Text);
+    if (a.corFundo) {
+        fundo = paraQColor(*a.corFundo);
+    }
+    if (a.corTexto) {
+        corTexto = paraQColor(*a.corTexto);
+    }
+    QFont fonte = opcao.font;
+    fonte.setUnderline(a.sublinhado);
+
+    painter->save();
+    painter->setClipRect(opcao.rect);
+    painter->fillRect(opcao.rect, fundo);
+    painter->setFont(fonte);
+    painter->setPen(corTexto);
+    painter->drawText(opcao.rect.adjusted(2, 0, -2, 0), static_cast<int>(alinhamento(a.alinhamento)),
+                      a.texto);
+    if (a.icone != icones::Nenhum) {
+        const QPixmap figura = iconeGrade(a.icone);
+        if (!figura.isNull()) {
+            painter->drawPixmap(opcao.rect.left() + a.iconeX, opcao.rect.top() + a.iconeY, figura);
+        }
+    }
+    painter->restore();
+}
+
+QList<ColunaGrade> colunasHistorico() {
+    return {
+        {QStringLiteral("COD_LOJA"), QStringLiteral("Loja"), 30},
+        {QStringLiteral("NUM_PDV"), QStringLiteral("PDV"), 36},
+        {QStringLiteral("DTA_CONSULTA"), QStringLiteral("DTA_CONSULTA"), 56},
+        {QStringLiteral("NUM_CGC_CPF"), QStringLiteral("CNPJ/CPF"), 112},
+        {QStringLiteral("DES_CLIENTE"), QStringLiteral("Cliente"), 64},
+        {QStringLiteral("STATUS"), QStringLiteral("Status"), 45},
+        {QStringLiteral("CHEQSAT"), QStringLiteral("Cheque"), 44},
+        {QStringLiteral("MENSAGEM"), QStringLiteral("Mensagem"), 64},
+        {QStringLiteral("FINALIZADORA"), QStringLiteral("Finalizadora"), 64},
+        {QStringLiteral("VAL_LIMITE"), QStringLiteral("Limite"), 72},
+        {QStringLiteral("VAL_VENDA"), QStringLiteral("Compra"), 72},
+        {QStringLiteral("VAL_SALDO_ANT"), QStringLiteral("Saldo Ant"), 72},
+        {QStringLiteral("VAL_SALDO_POST"), QStringLiteral("Saldo Post"), 72},
+        {QStringLiteral("OPERADOR_CX"), QStringLiteral("Operador CX"), 64},
+        {QStringLiteral("FISCAL_CX"), QStringLiteral("Fiscal CX"), 64},
+    };
+}
+
+QList<ColunaGrade> colunasLog() {
+    return {
+        {QStringLiteral("DTA_LOG"), QStringLiteral("Data"), 120},
+        {QStringLiteral("COD_LOJA"), QStringLiteral("Loja"), 0},
+        {QStringLiteral("DES_LOG"), QStringLiteral("Descrição "), 500},
+    };
+}
+
+QString textoCampoLog(const QString&, const db::Valor& valor) {
+    return textoDoValor(valor);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "monitor/HistoricoConsultas.h"
+#include "platform/db/Valor.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStyledItemDelegate>
+#include <functional>
+
+namespace db {
+class Consulta;
+class TabelaMemoria;
+} // namespace db
+struct ParametrosSCONF;
+
+// A grid column: the field shown, its title and its width in pixels (0: the grid's default).
+struct ColunaGrade {
+    QString campo;
+    QString titulo;
+    int largura = 0;
+};
+
+// The rows of a statement as a read-only table. Rows are fetched on demand, as the grid scrolls;
+// the statement can be reloaded (wrap the reload in inicioRecarga/fimRecarga), closed behind the
+// model's back (the connection re-opens before each request file) or grow (the register appends
+// to the history): `sincroniza` brings the model in line with the statement.
+class ModeloConsulta : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using Texto = std::function<QString(const QString& campo, const db::Valor& valor)>;
+
+    ModeloConsulta(db::Consulta& consulta, QList<ColunaGrade> colunas, Texto texto,
+                   QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& pai = {}) const override;
+    int columnCount(const QModelIndex& pai = {}) const override;
+    QVariant data(const QModelIndex& indice, int papel) const override;
+    QVariant headerData(int secao, Qt::Orientation orientacao, int papel) const override;
+    bool canFetchMore(const QModelIndex& pai) const override;
+    void fetchMore(const QModelIndex& pai) override;
+
+    const QList<ColunaGrade>& colunas() const { return colunas_; }
+    // The value of a field of a loaded row; empty when the row is no longer there.
+    db::Valor valor(int linha, const QString& campo) const;
+
+    void inicioRecarga();
+    void fimRecarga();
+    void sincroniza();
+
+private:
+    db::Consulta& consulta_;
+    QList<ColunaGrade> colunas_;
+    Texto texto_;
+    int linhas_ = 0;
+    bool esgotada_ = false;
+    bool recarregando_ = false;
+};
+
+// The error list MTabErro: one column DES_ERRO titled "Descrição Erro", rows in the order added.
+class ModeloErros : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ModeloErros(const db::TabelaMemoria& tabela, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& pai = {}) const override;
+    int columnCount(const QModelIndex& pai = {}) const override;
+    QVariant data(const QModelIndex& indice, int papel) const override;
+    QVariant headerData(int secao, Qt::Orientation orientacao, int papel) const override;
+
+    // New rows of the table become rows of the model.
+    void sincroniza();
+
+private:
+    const db::TabelaMemoria& tabela_;
+    int linhas_ = 0;
+};
+
+// Paints the cells of DBGridQuelvano exactly as DBGridQuelvanoAparenciaCelula says: background,
+// text (colour, underline, alignment), then the icon over it.
+class DelegadoHistorico : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    DelegadoHistorico(const ModeloConsulta& modelo, const ParametrosSCONF& parametros,
+                      QObject* parent = nullptr);
+
+    AparenciaCelula aparencia(const QModelIndex& indice, bool selecionada) const;
+    void paint(QPainter* painter, const QStyleOptionViewItem& opcao,
+               const QModelIndex& indice) const override;
+
+private:
+    const ModeloConsulta& modelo_;
+    const ParametrosSCONF& parametros_;
+};
+
+// The history grid's columns, in their order, with their titles and widths.
+QList<ColunaGrade> colunasHistorico();
+// The log view's columns.
+QList<ColunaGrade> colunasLog();
+// Display text of a log field: dates and times the Brazilian way.
+QString textoCampoLog(const QString& campo, const db::Valor& valor);

@@ -1,0 +1,581 @@
+#include "monitor/LogAplicacao.h"
+#include "platform/VersaoExe.h"
+#include "shell/Inicializacao.h"
+#include "shell/ServicoQuelvano.h"
+#include "shell/gui/ChaveLiga.h"
+#include "shell/gui/IconesGrade.h"
+#include "shell/gui/ModelosGrade.h"
+#include "shell/gui/TfrmPrincipal.h"
+#include "support/BaseGestaoTeste.h"
+#include "support/MensagemTeste.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList abas(const QTabWidget* t) {
+    QStringList r;
+    for (int i = 0; i < t->count(); ++i) {
+        r << t->tabText(i);
+    }
+    return r;
+}
+
+QStringList titulos(const QTableView* g) {
+    QStringList r;
+    for (int i = 0; i < g->model()->columnCount(); ++i) {
+        r << g->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    return r;
+}
+
+// Every row of the loaded day, as the grid fetches them while it scrolls.
+int linhas(ModeloConsulta* modelo) {
+    while (modelo->canFetchMore({})) {
+        modelo->fetchMore({});
+    }
+    return modelo->rowCount();
+}
+
+int coluna(const QTableView* g, const QString& titulo) {
+    return static_cast<int>(titulos(g).indexOf(titulo));
+}
+
+QString texto(const QTableView* g, int linha, const QString& titulo) {
+    return g->model()->index(linha, coluna(g, titulo)).data().toString();
+}
+
+// A whole installation (demo database with a few registered consultations, real folders) started
+// through the start-up sequence with the window's own steps, as the program starts it.
+class Janela : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir raiz(base.pasta());
+        ASSERT_TRUE(raiz.mkpath(QStringLiteral("exe")) && raiz.mkpath(QStringLiteral("manda")) &&
+                    raiz.mkpath(QStringLiteral("recebe")));
+        exe = raiz.filePath(QStringLiteral("exe"));
+        manda = raiz.filePath(QStringLiteral("manda"));
+        recebe = raiz.filePath(QStringLiteral("recebe"));
+        const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const auto consulta = [&](const QString& hora, int loja, const QString& cpf, const QString& status,
+                                  const QString& cheqsat, const QString& mensagem, const QString& saldoPost) {
+            return QStringLiteral(
+                       "INSERT INTO TAB_QUELVANO (COD_LOJA, NUM_PDV, DTA_CONSULTA, NUM_CGC_CPF, "
+                       "DES_CLIENTE, STATUS, CHEQSAT, MENSAGEM, FINALIZADORA, VAL_LIMITE, VAL_VENDA, "
+                       "VAL_SALDO_ANT, VAL_SALDO_POST, OPERADOR_CX, FISCAL_CX) VALUES (%1, 3, '%2 %3', "
+                       "'%4', 'CLIENTE', '%5', '%6', '%7', 'A01', 1500, 100, 200, %8, 'OP', 'FI');\n")
+                .arg(loja)
+                .arg(hoje, hora, cpf, status, cheqsat, mensagem, saldoPost);
+        };
+        // Newest first in the view: the rows below show in this order.
+        base.executaSql(
+            consulta(QStringLiteral("10:05:00"), 1, QStringLiteral("52998224725"), QStringLiteral("NC"),
+                     QStringLiteral("CCF"), QStringLiteral("NAO CADASTRADO"), QStringLiteral("-10.50")) +
+            consulta(QStringLiteral("10:04:00"), 2, QStringLiteral("ABORTADO"), QStringLiteral("NC"),
+                     QStringLiteral("OUT"), QStringLiteral("CONSULTAR CHEQUES"), QStringLiteral("1234.5")) +
+            consulta(QStringLiteral("10:03:00"), 1, QStringLiteral("11144477735"), QStringLiteral("03"),
+                     QStringLiteral(""), QStringLiteral("LIMITE EXCEDIDO"), QStringLiteral("0")) +
+            QStringLiteral("INSERT INTO TAB_LOG_ONLINE_QUELVANO (DTA_LOG, COD_LOJA, DES_LOG, CAMINHO_MANDA, "
+                           "CAMINHO_RECEBE) VALUES (CURRENT_TIMESTAMP, 0, 'Outra', '/outra/manda', "
+                           "'/outra/recebe');\n"));
+
+        SconfTeste sconf = SconfTeste::firebirdLocal(base.caminho());
+        sconf.campos[23] = manda;
+        sconf.campos[24] = recebe;
+        sconf.grava(QDir(exe).filePath(QStringLiteral("sconf.xml")));
+    }
+
+    // The ini file the start-up reads, written before it runs.
+    void escreveIni(const QByteArray& conteudo) {
+        QFile f(QDir(exe).filePath(QStringLiteral("QUELVANO.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    }
+
+    void inicia() {
+        AmbienteSistema ambiente{exe, [](const QString&) { return QString(); }};
+        servico = std::make_unique<TServicoQuelvano>(mensagens, ambiente);
+        servico->parametros.setPastaIni(exe);
+        frm = std::make_unique<TfrmPrincipal>(*servico, mensagens);
+        log = std::make_unique<TLogAplicacao>(servico->dm);
+        resultado = ExecutaInicializacao(*servico, mensagens, *log, frm->passosInicio());
+        frm->aposInicializacao(resultado);
+        ASSERT_FALSE(resultado.encerrar);
+    }
+
+    void TearDown() override {
+        if (servico) {
+            servico->setTsPrincipal(false);
+        }
+        frm.reset();
+    }
+
+    QRadioButton* item(QButtonGroup* grupo, int id) { return static_cast<QRadioButton*>(grupo->button(id)); }
+
+    int checado(QButtonGroup* grupo) { return grupo->checkedId(); }
+
+    BaseGestaoTeste base;
+    QString exe;
+    QString manda;
+    QString recebe;
+    MensagemTeste mensagens;
+    std::unique_ptr<TServicoQuelvano> servico;
+    std::unique_ptr<TfrmPrincipal> frm;
+    std::unique_ptr<TLogAplicacao> log;
+    ResultadoInicializacao resultado;
+};
+
+TEST_F(Janela, LayoutCaptionsAndVersion) {
+    inicia();
+    EXPECT_EQ(frm->windowTitle(), "Quelvano - Ondavex Software");
+    EXPECT_EQ(frm->minimumSize(), QSize(754, 317));
+    EXPECT_EQ(frm->maximumSize(), QSize(754, 317));
+    EXPECT_FALSE(frm->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(frm->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_EQ(abas(frm->pcPrincipal),
+              (QStringList{"Quelvano", "Parâmetros", "Ocorrências", "Modo Depuração"}));
+    EXPECT_EQ(frm->pcPrincipal->currentWidget(), frm->tbQuelvano);
+    EXPECT_EQ(abas(frm->pcLog), (QStringList{"Consultas", "Log"}));
+    EXPECT_EQ(frm->pcLog->currentWidget(), frm->tbsConsultas);
+    EXPECT_EQ(abas(frm->PageControl1),
+              (QStringList{"Comportamento", "Consulta de Cheques", "Inf. Caminho de dados"}));
+    EXPECT_EQ(frm->PageControl1->height(), 221);
+    EXPECT_TRUE(frm->pnlBottom->text().startsWith("Ondavex Software - "));
+    EXPECT_EQ(frm->lblVersao->text(), BuscaVersaoExe());
+    EXPECT_FALSE(frm->lblVersao->text().isEmpty());
+
+    EXPECT_EQ(titulos(frm->DBGridQuelvano),
+              (QStringList{"Loja", "PDV", "DTA_CONSULTA", "CNPJ/CPF", "Cliente", "Status", "Cheque",
+                           "Mensagem", "Finalizadora", "Limite", "Compra", "Saldo Ant", "Saldo Post",
+                           "Operador CX", "Fiscal CX"}));
+    EXPECT_EQ(frm->DBGridQuelvano->columnWidth(coluna(frm->DBGridQuelvano, "Status")), 45);
+    EXPECT_EQ(titulos(frm->DBGrid1), (QStringList{"Data", "Loja", "Descrição "}));
+    EXPECT_EQ(frm->DBGrid1->columnWidth(0), 120);
+    EXPECT_EQ(frm->DBGrid1->columnWidth(2), 500);
+    EXPECT_EQ(titulos(frm->DBGridErros), (QStringList{"Descrição Erro"}));
+
+    EXPECT_EQ(frm->cbModoDepuracao->text(),
+              "Modo Depuração (Opção utilizada por desenvolvedores da Ondavex)");
+    EXPECT_EQ(frm->Button1->text(), "Verificar se Existe arquivo na pasta");
+    EXPECT_EQ(frm->RdGrConsCheque->title(), "Utilizar integração com");
+    EXPECT_EQ(item(frm->itensConsCheque, 0)->text(), "Nenhum");
+    EXPECT_EQ(item(frm->itensConsCheque, 1)->text(), "CheqSAT");
+    EXPECT_EQ(frm->rdgSequencia->title(), "Sequência de Verificação:");
+    EXPECT_EQ(item(frm->itensSequencia, 1)->text(), "Status e Limite");
+    EXPECT_EQ(frm->rgStatus->title(), "Status Bloqueado");
+    EXPECT_EQ(frm->cbEnvDescConv->text(), "Enviar Descrição de Convênio");
+    EXPECT_EQ(frm->edtHora->maxLength(), 2);
+    EXPECT_EQ(frm->edtMin->maxLength(), 2);
+
+    // The installation values, read-only and disabled.
+    EXPECT_EQ(frm->edtPathManda->text(), manda);
+    EXPECT_EQ(frm->edtPathRecebe->text(), recebe);
+    EXPECT_EQ(frm->edtPathBdGestao->text(), servico->dm.PathBdGestao);
+    for (QLineEdit* e : {frm->edtPathManda, frm->edtPathRecebe, frm->edtPathBdGestao}) {
+        EXPECT_TRUE(e->isReadOnly());
+        EXPECT_FALSE(e->isEnabled());
+    }
+    // Start-up leaves debug mode off with the trace disabled.
+    EXPECT_FALSE(frm->cbModoDepuracao->isChecked());
+    EXPECT_FALSE(frm->memoLogDep->isEnabled());
+}
+
+TEST_F(Janela, SwitchLocksTabsAndReleasesThem) {
+    inicia();
+    frm->pcPrincipal->setCurrentWidget(frm->tbParametros);
+    frm->dblkcmbLoja->setCurrentIndex(2);
+    frm->cpDataPesquisa->setDate(QDate::currentDate().addDays(-3));
+
+    QTest::mouseClick(frm->tsPrincipal, Qt::LeftButton);
+    EXPECT_TRUE(servico->tsPrincipal());
+    EXPECT_EQ(frm->pcPrincipal->currentWidget(), frm->tbQuelvano);
+    EXPECT_FALSE(frm->tbQuelvano->isEnabled());
+    EXPECT_FALSE(frm->tbOcorrencias->isEnabled());
+    EXPECT_TRUE(frm->tbLog->isEnabled());
+    EXPECT_EQ(abas(frm->pcPrincipal), (QStringList{"Quelvano", "Ocorrências", "Modo Depuração"}));
+    EXPECT_EQ(frm->dblkcmbLoja->currentData().toInt(), 0);
+    EXPECT_EQ(frm->cpDataPesquisa->date(), QDate::currentDate());
+    EXPECT_EQ(linhas(frm->modeloHistorico()), 3) << "today's consultations of every store";
+
+    QTest::mouseClick(frm->tsPrincipal, Qt::LeftButton);
+    EXPECT_FALSE(servico->tsPrincipal());
+    EXPECT_TRUE(frm->tbQuelvano->isEnabled());
+    EXPECT_TRUE(frm->tbOcorrencias->isEnabled());
+    EXPECT_EQ(abas(frm->pcPrincipal),
+              (QStringList{"Quelvano", "Parâmetros", "Ocorrências", "Modo Depuração"}));
+
+    // The engine switching it (the automatic closing) moves the switch as well.
+    servico->setTsPrincipal(true);
+    EXPECT_TRUE(frm->tsPrincipal->isChecked());
+    servico->setTsPrincipal(false);
+    EXPECT_FALSE(frm->tsPrincipal->isChecked());
+    EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
+}
+
+TEST_F(Janela, StartsSwitchedOnFromTheSavedSetting) {
+    escreveIni("[COMPORTAMENTO]\r\nIniAtivado=1\r\n");
+    inicia();
+    EXPECT_TRUE(frm->tsPrincipal->isChecked());
+    EXPECT_TRUE(frm->cbIniciaAtivado->isChecked());
+    EXPECT_EQ(abas(frm->pcPrincipal), (QStringList{"Quelvano", "Ocorrências", "Modo Depuração"}));
+}
+
+TEST_F(Janela, ControlsChangeSettingsAtOnce) {
+    inicia();
+    ParametrosComportamento& p = servico->parametros;
+    const struct {
+        QCheckBox* caixa;
+        bool (ParametrosComportamento::*le)() const;
+    } caixas[] = {
+        {frm->cbIniciaAtivado, &ParametrosComportamento::IniAtivado},
+        {frm->cbIniciaMinimizado, &ParametrosComportamento::IniMinimizado},
+        {frm->cbEnvDescConv, &ParametrosComportamento::EnvDescConv},
+        {frm->cbVerSenhaPinPad, &ParametrosComportamento::VerSenhaPinPad},
+        {frm->cbCodFon, &ParametrosComportamento::CodFon},
+        {frm->ckbConsultaPorLoja, &ParametrosComportamento::PorLoja},
+    };
+    for (const auto& c : caixas) {
+        ASSERT_FALSE((p.*c.le)()) << c.caixa->text().toStdString();
+        QTest::mouseClick(c.caixa, Qt::LeftButton, {}, QPoint(6, c.caixa->height() / 2));
+        EXPECT_TRUE((p.*c.le)()) << c.caixa->text().toStdString();
+    }
+    QTest::mouseClick(item(frm->itensSequencia, 1), Qt::LeftButton, {}, QPoint(6, 9));
+    EXPECT_EQ(p.sequenciaVerificacao(), 1);
+    QTest::mouseClick(item(frm->itensStatus, 1), Qt::LeftButton, {}, QPoint(6, 9));
+    EXPECT_EQ(p.StatusBloqueado(), 1);
+
+    // A fresh installation closes at 23:59 by default, the fields locked.
+    EXPECT_TRUE(frm->TsDesligar->isChecked());
+    EXPECT_EQ(frm->edtHora->text(), "23");
+    EXPECT_EQ(frm->edtMin->text(), "59");
+    EXPECT_FALSE(frm->edtHora->isEnabled());
+    QTest::mouseClick(frm->TsDesligar, Qt::LeftButton);
+    EXPECT_FALSE(p.encerramentoAutomatico());
+    ASSERT_TRUE(frm->edtHora->isEnabled());
+    QTest::keyClick(frm->edtHora, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(frm->edtHora, "07");
+    QTest::keyClick(frm->edtMin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(frm->edtMin, "5x");
+    EXPECT_EQ(p.HoraEnc(), "07");
+    EXPECT_EQ(p.MinutoEnc(), "5") << "digits only";
+
+    // Arming locks the time fields; arming with a field empty is refused with the warning.
+    QTest::mouseClick(frm->TsDesligar, Qt::LeftButton);
+    EXPECT_TRUE(p.encerramentoAutomatico());
+    EXPECT_FALSE(frm->edtHora->isEnabled());
+    EXPECT_FALSE(frm->edtMin->isEnabled());
+    QTest::mouseClick(frm->TsDesligar, Qt::LeftButton);
+    EXPECT_TRUE(frm->edtMin->isEnabled());
+    QTest::keyClick(frm->edtMin, Qt::Key_Backspace);
+    EXPECT_EQ(p.MinutoEnc(), "");
+    mensagens.mensagens.clear();
+    QTest::mouseClick(frm->TsDesligar, Qt::LeftButton);
+    EXPECT_FALSE(p.encerramentoAutomatico());
+    EXPECT_FALSE(frm->TsDesligar->isChecked());
+    EXPECT_TRUE(frm->edtHora->isEnabled());
+    ASSERT_EQ(mensagens.mensagens.size(), 1);
+    EXPECT_EQ(mensagens.mensagens.at(0).titulo, "Quelvano - Atenção");
+}
+
+TEST_F(Janela, LoadedSettingsMoveTheControls) {
+    inicia();
+    QFile f(QDir(exe).filePath(QStringLiteral("QUELVANO.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[COMPORTAMENTO]\r\nIniMinimizado=1\r\nEnvDescConv=1\r\nCodFon=1\r\nPorLoja=1\r\n"
+            "sequenciaVerificacao=7\r\nStatusBloqueado=-3\r\nHoraEnc=07\r\nMinutoEnc=05\r\n"
+            "encerramentoAutomatico=1\r\n");
+    f.close();
+    servico->parametros.leIni();
+    EXPECT_TRUE(frm->cbIniciaMinimizado->isChecked());
+    EXPECT_TRUE(frm->cbEnvDescConv->isChecked());
+    EXPECT_TRUE(frm->cbCodFon->isChecked());
+    EXPECT_TRUE(frm->ckbConsultaPorLoja->isChecked());
+    EXPECT_FALSE(frm->cbVerSenhaPinPad->isChecked());
+    EXPECT_EQ(checado(frm->itensSequencia), 1);
+    EXPECT_EQ(checado(frm->itensStatus), -1) << "no item chosen";
+    EXPECT_EQ(checado(frm->itensConsCheque), 0);
+    EXPECT_EQ(frm->edtHora->text(), "07");
+    EXPECT_EQ(frm->edtMin->text(), "05");
+    EXPECT_TRUE(frm->TsDesligar->isChecked());
+    EXPECT_FALSE(frm->edtHora->isEnabled());
+
+    // Putting the settings back moves the controls back.
+    servico->parametros.setEncerramentoAutomatico(false);
+    servico->parametros.setStatusBloqueado(1);
+    EXPECT_FALSE(frm->TsDesligar->isChecked());
+    EXPECT_TRUE(frm->edtHora->isEnabled());
+    EXPECT_EQ(checado(frm->itensStatus), 1);
+}
+
+TEST_F(Janela, LeavingTheTimeFieldsChecksTheirRange) {
+    inicia();
+    const struct {
+        bool hora;
+        const char* digitado;
+        const char* aviso; // empty: accepted
+    } casos[] = {
+        {true, "24", "Hora informada inválida"},
+        {true, "23", ""},
+        {false, "60", "Minuto informado inválido"},
+        {false, "59", ""},
+        {true, "", ""},
+    };
+    servico->parametros.setEncerramentoAutomatico(false);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        QLineEdit* campo = c.hora ? frm->edtHora : frm->edtMin;
+        campo->clear();
+        servico->parametros.setHoraEnc({});
+        servico->parametros.setMinutoEnc({});
+        QTest::keyClicks(campo, QString::fromLatin1(c.digitado));
+        mensagens.mensagens.clear();
+
+        // Another window taking the focus is not leaving the field.
+        QFocusEvent janela(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(campo, &janela);
+        EXPECT_TRUE(mensagens.mensagens.isEmpty());
+
+        QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(campo, &saida);
+        if (QByteArray(c.aviso).isEmpty()) {
+            EXPECT_TRUE(mensagens.mensagens.isEmpty());
+            EXPECT_EQ(campo->text(), QString::fromLatin1(c.digitado));
+        } else {
+            ASSERT_EQ(mensagens.mensagens.size(), 1);
+            EXPECT_EQ(mensagens.mensagens.at(0).titulo, "Quelvano - Atenção");
+            EXPECT_EQ(mensagens.mensagens.at(0).texto, QString::fromUtf8(c.aviso));
+            EXPECT_EQ(mensagens.mensagens.at(0).tipo, TTipoMensagem::Atencao);
+            EXPECT_EQ(campo->text(), "");
+            EXPECT_EQ(c.hora ? servico->parametros.HoraEnc() : servico->parametros.MinutoEnc(), "");
+        }
+    }
+}
+
+TEST_F(Janela, MinimizingHidesInTheTrayAndRestoringReloads) {
+    inicia();
+    QSignalSpy baloes(frm.get(), &TfrmPrincipal::balaoMostrado);
+    frm->show();
+    ASSERT_TRUE(frm->isVisible());
+    EXPECT_FALSE(frm->trayiconPrincipal->isVisible());
+    EXPECT_EQ(linhas(frm->modeloHistorico()), 3);
+
+    frm->setWindowState(Qt::WindowMinimized);
+    QTest::qWait(20);
+    EXPECT_FALSE(frm->isVisible());
+    EXPECT_TRUE(frm->naBandeja());
+    EXPECT_TRUE(frm->trayiconPrincipal->isVisible());
+    EXPECT_EQ(frm->trayiconPrincipal->toolTip(), "Quelvano - Ondavex Software");
+    EXPECT_EQ(baloes.count(), 1);
+    ASSERT_EQ(frm->menuBandeja->actions().size(), 1);
+    EXPECT_EQ(frm->menuBandeja->actions().at(0)->text(), "Abrir");
+
+    // Showing again reloads the day of the date picker.
+    frm->cpDataPesquisa->setDate(QDate::currentDate().addDays(-1));
+    frm->Abrir1->trigger();
+    EXPECT_TRUE(frm->isVisible());
+    EXPECT_FALSE(frm->isMinimized());
+    EXPECT_FALSE(frm->trayiconPrincipal->isVisible());
+    EXPECT_EQ(linhas(frm->modeloHistorico()), 0);
+
+    frm->minimizaAplicacao();
+    EXPECT_EQ(baloes.count(), 2) << "a balloon each time";
+    frm->cpDataPesquisa->setDate(QDate::currentDate());
+    frm->trayiconPrincipalDblClick();
+    EXPECT_TRUE(frm->isVisible());
+    EXPECT_EQ(linhas(frm->modeloHistorico()), 3);
+}
+
+TEST_F(Janela, SearchFiltersByStoreAndAsksForADate) {
+    inicia();
+    ASSERT_EQ(frm->dblkcmbLoja->count(), 4);
+    EXPECT_EQ(frm->dblkcmbLoja->itemText(0), "000  -  Todas");
+    EXPECT_EQ(frm->dblkcmbLoja->itemText(1), "001  -  LOJA CENTRO");
+    EXPECT_EQ(frm->dblkcmbLoja->currentData().toInt(), 0);
+
+    frm->dblkcmbLoja->setCurrentIndex(1);
+    QTest::mouseClick(frm->btnPesquisar, Qt::LeftButton);
+    ASSERT_EQ(linhas(frm->modeloHistorico()), 2);
+    EXPECT_EQ(texto(frm->DBGridQuelvano, 0, "Loja"), "1");
+    EXPECT_EQ(texto(frm->DBGridQuelvano, 1, "Loja"), "1");
+
+    frm->cpDataPesquisa->setDate(QDate(1899, 12, 30));
+    EXPECT_EQ(frm->cpDataPesquisa->text(), "00/00/0000");
+    QTest::mouseClick(frm->btnPesquisar, Qt::LeftButton);
+    ASSERT_EQ(mensagens.mensagens.size(), 1);
+    EXPECT_EQ(mensagens.mensagens.at(0).titulo, "Quelvano - Atenção");
+    EXPECT_EQ(mensagens.mensagens.at(0).texto, "Por gentileza, informe a data do movimento");
+    EXPECT_EQ(linhas(frm->modeloHistorico()), 2) << "nothing reloaded";
+}
+
+TEST_F(Janela, HistoryCellsArePaintedAsTheHistoryDecides) {
+    inicia();
+    frm->show();
+    const QTableView* g = frm->DBGridQuelvano;
+    ASSERT_EQ(linhas(frm->modeloHistorico()), 3);
+    EXPECT_EQ(texto(g, 0, "Saldo Post"), "-10,50");
+    EXPECT_EQ(texto(g, 1, "Saldo Post"), "1.234,50");
+    EXPECT_EQ(texto(g, 1, "Cheque"), "OUT");
+    EXPECT_EQ(texto(g, 0, "Cheque"), "");
+
+    const DelegadoHistorico* d = frm->delegadoHistorico();
+    const auto celula = [&](int linha, const QString& titulo, bool selecionada = false) {
+        return d->aparencia(g->model()->index(linha, coluna(g, titulo)), selecionada);
+    };
+    EXPECT_EQ(celula(0, "Status").icone, icones::CaraFeliz);
+    EXPECT_EQ(celula(1, "Status").icone, icones::CaraTriste) << "ABORTADO is always unhappy";
+    EXPECT_EQ(celula(0, "Cheque").icone, icones::CaraTriste);
+    EXPECT_EQ(celula(2, "Cheque").icone, icones::Traco);
+    EXPECT_TRUE(celula(1, "Cheque").sublinhado);
+    EXPECT_EQ(celula(0, "Saldo Post").corTexto, cores::Vermelho);
+    EXPECT_EQ(celula(0, "Mensagem").corTexto, cores::Azul);
+    EXPECT_EQ(celula(1, "Mensagem").corTexto, cores::Vermelho) << "Mensagem_CheqSat";
+    EXPECT_EQ(celula(2, "Mensagem", true).corFundo, cores::Ambar);
+
+    // What is painted: the face where the history puts it, the amber of the selected cell.
+    const auto pinta = [&](int linha, const QString& titulo, bool selecionada) {
+        QImage imagem(g->columnWidth(coluna(g, titulo)), 18, QImage::Format_ARGB32);
+        imagem.fill(Qt::white);
+        QPainter pintor(&imagem);
+        QStyleOptionViewItem opcao;
+        opcao.initFrom(g);
+        opcao.rect = imagem.rect();
+        if (selecionada) {
+            opcao.state |= QStyle::State_Selected;
+        }
+        d->paint(&pintor, opcao, g->model()->index(linha, coluna(g, titulo)));
+        return imagem;
+    };
+    const QImage cheque = pinta(0, "Cheque", false);
+    EXPECT_EQ(cheque.pixelColor(15 + 8, 2 + 3), iconeGrade(icones::CaraTriste).toImage().pixelColor(8, 3));
+    EXPECT_EQ(cheque.pixelColor(15 + 3, 2 + 8).red(), 220) << "red face at 15,2";
+    const QImage status = pinta(0, "Status", false);
+    EXPECT_EQ(status.pixelColor(1 + 3, 2 + 8), QColor(120, 195, 245)) << "light-blue face at 1,2";
+    const QImage selecionada = pinta(2, "Loja", true);
+    EXPECT_EQ(selecionada.pixelColor(2, 1), QColor(236, 192, 89));
+
+    // The grid itself: the current cell is painted amber.
+    frm->DBGridQuelvano->setCurrentIndex(g->model()->index(1, coluna(g, "Cliente")));
+    QApplication::processEvents();
+    const QRect r = frm->DBGridQuelvano->visualRect(frm->DBGridQuelvano->currentIndex());
+    const QImage grade = frm->DBGridQuelvano->viewport()->grab().toImage();
+    EXPECT_TRUE(frm->DBGridQuelvano->selectionModel()->isSelected(frm->DBGridQuelvano->currentIndex()));
+    EXPECT_EQ(grade.pixelColor(r.right() - 2, r.top() + 2), QColor(236, 192, 89));
+}
+
+TEST_F(Janela, LogPageShowsTodayOfThisInstallation) {
+    inicia();
+    frm->cpDataLog->setDate(QDate::currentDate().addDays(-5));
+    frm->pcLog->setCurrentWidget(frm->tbsLogApp);
+    EXPECT_EQ(frm->cpDataLog->date(), QDate::currentDate());
+    ASSERT_EQ(linhas(frm->modeloLog()), 1) << "the other installation's row is not shown";
+    EXPECT_EQ(texto(frm->DBGrid1, 0, "Descrição "), "Abertura");
+    EXPECT_EQ(texto(frm->DBGrid1, 0, "Loja"), "0");
+    EXPECT_EQ(texto(frm->DBGrid1, 0, "Data").left(10), QDate::currentDate().toString("dd/MM/yyyy"));
+
+    frm->cpDataLog->setDate(QDate::currentDate().addDays(-1));
+    EXPECT_EQ(linhas(frm->modeloLog()), 0);
+    frm->pcLog->setCurrentWidget(frm->tbsConsultas);
+    EXPECT_EQ(frm->cpDataLog->date(), QDate::currentDate().addDays(-1))
+        << "only the Log page resets the date";
+}
+
+TEST_F(Janela, ErrorListAndDebugTab) {
+    inicia();
+    servico->errosDepuracao.GravaMTabErro(QStringLiteral("falha de teste"));
+    ASSERT_EQ(frm->DBGridErros->model()->rowCount(), 1);
+    EXPECT_TRUE(frm->DBGridErros->model()->index(0, 0).data().toString().endsWith(" - falha de teste"));
+    EXPECT_EQ(frm->DBGridErros->currentIndex().row(), 0);
+
+    servico->errosDepuracao.PR_ModoDepuracao(QStringLiteral("antes"));
+    EXPECT_TRUE(frm->memoLogDep->toPlainText().isEmpty());
+    QTest::mouseClick(frm->cbModoDepuracao, Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_TRUE(servico->errosDepuracao.modoDepuracao());
+    EXPECT_TRUE(frm->memoLogDep->isEnabled());
+    servico->errosDepuracao.PR_ModoDepuracao(QStringLiteral("linha"));
+    EXPECT_TRUE(frm->memoLogDep->toPlainText().endsWith(" || linha"));
+    QTest::mouseClick(frm->cbModoDepuracao, Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_FALSE(frm->memoLogDep->isEnabled());
+    EXPECT_FALSE(frm->memoLogDep->toPlainText().isEmpty()) << "lines stay, greyed";
+    QTest::mouseClick(frm->btnLimparLogDep, Qt::LeftButton);
+    EXPECT_TRUE(frm->memoLogDep->toPlainText().isEmpty());
+
+    QTest::mouseClick(frm->Button1, Qt::LeftButton);
+    ASSERT_EQ(mensagens.mensagens.size(), 1);
+    EXPECT_EQ(mensagens.mensagens.at(0).texto, "Não Existe arquivos!");
+    QFile(QDir(manda).filePath("retag.001")).open(QIODevice::WriteOnly);
+    QTest::mouseClick(frm->Button1, Qt::LeftButton);
+    ASSERT_EQ(mensagens.mensagens.size(), 2);
+    EXPECT_EQ(mensagens.mensagens.at(1).texto, "Existe arquivos RETAG.");
+}
+
+TEST_F(Janela, ClosingRunsTheClosingSequenceAndStaysOpenWhenItFails) {
+    inicia();
+    frm->show();
+    int fechamentos = 0;
+    bool resultadoFechamento = false;
+    frm->defineFechamento([&] {
+        ++fechamentos;
+        return resultadoFechamento;
+    });
+    frm->close();
+    EXPECT_EQ(fechamentos, 1);
+    EXPECT_TRUE(frm->isVisible());
+    resultadoFechamento = true;
+    frm->close();
+    EXPECT_FALSE(frm->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Janela, FailedReactionOfAClickEndsInTheErrorListAndTheControlFollows) {
+    inicia();
+    servico->dm.Parametros.BD_Cheq = QDir(base.pasta()).filePath(QStringLiteral("nao-existe.mdb"));
+    QTest::mouseClick(item(frm->itensConsCheque, 1), Qt::LeftButton, {}, QPoint(6, 9));
+    EXPECT_EQ(servico->parametros.integracaoCheques(), 0) << "the registry cannot be opened";
+    EXPECT_EQ(checado(frm->itensConsCheque), 0);
+    ASSERT_EQ(frm->DBGridErros->model()->rowCount(), 1);
+    EXPECT_TRUE(frm->DBGridErros->model()->index(0, 0).data().toString().contains(
+        "Exceção não tratada em bloco protegido: "));
+    EXPECT_TRUE(mensagens.mensagens.isEmpty()) << "no box for an unhandled failure";
+}
+
+TEST_F(Janela, ViewsFollowTheRowSetClosedBehindTheirBacks) {
+    inicia();
+    frm->show();
+    ASSERT_EQ(linhas(frm->modeloHistorico()), 3);
+    // The connection is re-opened before each request file, which closes the loaded rows.
+    QString erro;
+    ASSERT_TRUE(servico->dm.Conectar(erro, false)) << erro.toStdString();
+    frm->modeloHistorico()->sincroniza();
+    EXPECT_EQ(frm->modeloHistorico()->rowCount(), 0);
+    EXPECT_FALSE(frm->DBGridQuelvano->viewport()->grab().isNull());
+    QTest::mouseClick(frm->btnPesquisar, Qt::LeftButton);
+    EXPECT_EQ(linhas(frm->modeloHistorico()), 3);
+}
+
+} // namespace

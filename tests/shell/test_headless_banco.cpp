@@ -1,0 +1,129 @@
+// The headless program run as a separate process while its database goes away and comes back, and
+// with a consultation register it cannot read.
+
+#include "support/HeadlessTeste.h"
+#include "support/ImpressaoQt.h"
+#include "support/exchange_linhas.h"
+#include "util/Cp1252.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString linhaClienteDemo() {
+    CamposConsulta campos;
+    campos.identificador = QStringLiteral("0000000052998224725");
+    campos.loja = QStringLiteral("0001");
+    return linhaConsulta(campos);
+}
+
+const QString ErroReconexao = QStringLiteral("Erro ao tentar reconectar-se ao banco de dados ");
+
+TEST(HeadlessBanco, RequestsWaitUntouchedWhileTheDatabaseIsAwayAndAreAnsweredOnceItIsBack) {
+    InstalacaoHeadless inst;
+    inst.gravaSconf();
+    ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
+    ASSERT_TRUE(servico.inicia());
+    ASSERT_TRUE(servico.esperaAtivo()) << servico.relato().toStdString();
+
+    inst.deixaPedido(QStringLiteral("RETAG.001"), {linhaClienteDemo()});
+    ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.001")); }))
+        << servico.relato().toStdString();
+
+    const QString fora = inst.base.caminho() + QStringLiteral(".fora");
+    ASSERT_TRUE(QFile::rename(inst.base.caminho(), fora));
+    const QByteArray pedido = arquivoPedido({linhaClienteDemo()});
+    inst.deixaPedido(QStringLiteral("RETAG.002"), {linhaClienteDemo()});
+    ASSERT_TRUE(servico.esperaErro(ErroReconexao)) << servico.relato().toStdString();
+    // A few more ticks: each adds its line and leaves the request alone.
+    ASSERT_TRUE(esperaAte([&] { return servico.erros().count(ErroReconexao) >= 3; }))
+        << servico.relato().toStdString();
+    EXPECT_EQ(inst.arquivos(inst.manda), QStringList{QStringLiteral("RETAG.002")});
+    EXPECT_EQ(inst.conteudo(inst.manda, QStringLiteral("RETAG.002")), pedido);
+    EXPECT_EQ(inst.arquivos(inst.recebe), QStringList{QStringLiteral("RETAG.001")});
+    EXPECT_TRUE(servico.rodando());
+
+    ASSERT_TRUE(QFile::rename(fora, inst.base.caminho()));
+    ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.002")); }))
+        << servico.relato().toStdString();
+    const QString resposta = deCp1252(inst.conteudo(inst.recebe, QStringLiteral("RETAG.002")));
+    EXPECT_EQ(resposta.size(), 496);
+    EXPECT_EQ(resposta.mid(39, 30).trimmed(), "NADA CONSTA");
+    EXPECT_TRUE(esperaAte([&] { return inst.arquivos(inst.manda).isEmpty(); }));
+
+    servico.sinal(SIGTERM);
+    ASSERT_TRUE(servico.esperaFim()) << servico.relato().toStdString();
+    EXPECT_EQ(servico.codigoSaida(), 0);
+    // Every error-list entry (the database's message runs over several lines) is about reconnecting.
+    const QRegularExpression inicioEntrada(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d - "));
+    for (const QString& linha : servico.linhasErro()) {
+        if (inicioEntrada.match(linha).hasMatch()) {
+            EXPECT_TRUE(linha.contains(ErroReconexao)) << linha.toStdString();
+        }
+    }
+    EXPECT_EQ(inst.linhasRegistro(), 2);
+    EXPECT_EQ(inst.descricoesLog(), (QStringList{"Abertura", "Fechamento"}));
+}
+
+TEST(HeadlessBanco, DatabaseAwayAtClosingKeepsTheServiceUpWithoutSavingTheSettings) {
+    InstalacaoHeadless inst;
+    inst.gravaSconf();
+    ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
+    ASSERT_TRUE(servico.inicia());
+    ASSERT_TRUE(servico.esperaAtivo()) << servico.relato().toStdString();
+
+    // A waiting request makes every tick re-open the connection, which fails while the file is away.
+    const QString fora = inst.base.caminho() + QStringLiteral(".fora");
+    ASSERT_TRUE(QFile::rename(inst.base.caminho(), fora));
+    inst.deixaPedido(QStringLiteral("RETAG.006"), {linhaClienteDemo()});
+    ASSERT_TRUE(servico.esperaErro(ErroReconexao)) << servico.relato().toStdString();
+
+    servico.sinal(SIGTERM);
+    ASSERT_TRUE(servico.esperaErro(QStringLiteral("Exceção não tratada em bloco protegido: ")))
+        << servico.relato().toStdString();
+    EXPECT_TRUE(servico.rodando());
+    EXPECT_FALSE(QFile::exists(inst.caminhoIni())) << "the log comes before the settings";
+
+    // Back again: the waiting request is answered, and the next closing goes through.
+    ASSERT_TRUE(QFile::rename(fora, inst.base.caminho()));
+    ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.006")); }))
+        << servico.relato().toStdString();
+    servico.sinal(SIGTERM);
+    ASSERT_TRUE(servico.esperaFim()) << servico.relato().toStdString();
+    EXPECT_EQ(servico.codigoSaida(), 0);
+    EXPECT_TRUE(QFile::exists(inst.caminhoIni()));
+    EXPECT_EQ(inst.descricoesLog(), (QStringList{"Abertura", "Fechamento"}));
+}
+
+TEST(HeadlessBanco, RegisterThatCannotBeReadIsReportedAndTheServiceStillAnswers) {
+    InstalacaoHeadless inst;
+    // The history and the register both name this column.
+    inst.base.executaSql(QStringLiteral("ALTER TABLE TAB_QUELVANO DROP OPERADOR_CX;"));
+    inst.gravaSconf();
+    ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
+    ASSERT_TRUE(servico.inicia());
+    ASSERT_TRUE(servico.esperaAtivo()) << servico.relato().toStdString();
+    // Loading today's history at activation fails: an error-list line, no message box.
+    ASSERT_TRUE(servico.esperaErro(QStringLiteral("Exceção não tratada em bloco protegido: ")))
+        << servico.relato().toStdString();
+    EXPECT_TRUE(servico.caixas().isEmpty()) << servico.relato().toStdString();
+    const qsizetype antes = servico.linhasErro().size();
+
+    // The reply is published before the register fails.
+    inst.deixaPedido(QStringLiteral("RETAG.005"), {linhaClienteDemo()});
+    ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.005")); }))
+        << servico.relato().toStdString();
+    EXPECT_EQ(deCp1252(inst.conteudo(inst.recebe, QStringLiteral("RETAG.005"))).size(), 496);
+    EXPECT_TRUE(esperaAte([&] { return servico.linhasErro().size() > antes; }))
+        << servico.relato().toStdString();
+
+    servico.sinal(SIGTERM);
+    ASSERT_TRUE(servico.esperaFim()) << servico.relato().toStdString();
+    EXPECT_EQ(servico.codigoSaida(), 0);
+    EXPECT_EQ(inst.descricoesLog(), (QStringList{"Abertura", "Fechamento"}));
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+#include "support/HeadlessTeste.h"
+
+#include "data/DM.h"
+#include "platform/db/Consulta.h"
+#include "support/exchange_linhas.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QThread>
+#include <csignal>
+#include <stdexcept>
+
+bool esperaAte(const std::function<bool()>& condicao, int prazoMs) {
+    QDeadlineTimer prazo(prazoMs);
+    while (!condicao()) {
+        if (prazo.hasExpired()) {
+            return condicao();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+namespace {
+
+void copiaExecutavel(const QString& origem, const QString& destino) {
+    if (!QFile::copy(origem, destino) ||
+        !QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadGroup | QFile::ExeGroup)) {
+        throw std::runtime_error(("cannot copy " + origem + " to " + destino).toStdString());
+    }
+}
+
+} // namespace
+
+InstalacaoHeadless::InstalacaoHeadless() {
+    QDir raiz(base.pasta());
+    if (!raiz.mkpath(QStringLiteral("exe")) || !raiz.mkpath(QStringLiteral("manda")) ||
+        !raiz.mkpath(QStringLiteral("recebe"))) {
+        throw std::runtime_error("cannot lay out the installation");
+    }
+    pastaExe = raiz.filePath(QStringLiteral("exe"));
+    manda = raiz.filePath(QStringLiteral("manda"));
+    recebe = raiz.filePath(QStringLiteral("recebe"));
+    nomeExe = QStringLiteral("qvtest-") +
+              QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+    exe = QDir(pastaExe).filePath(nomeExe);
+    copiaExecutavel(QStringLiteral(QUELVANO_EXE), exe);
+
+    sconf = SconfTeste::firebirdLocal(base.caminho());
+    sconf.campos[23] = manda;
+    sconf.campos[24] = recebe;
+    sconf.campos[29] = QStringLiteral("100");
+}
+
+void InstalacaoHeadless::gravaSconf() const {
+    sconf.grava(sconfXml());
+}
+
+QString InstalacaoHeadless::sconfXml() const {
+    return QDir(pastaExe).filePath(QStringLiteral("sconf.xml"));
+}
+
+QString InstalacaoHeadless::caminhoIni() const {
+    return QDir(pastaExe).filePath(QStringLiteral("QUELVANO.ini"));
+}
+
+void InstalacaoHeadless::gravaIni(const QMap<QString, QString>& chaves) const {
+    QByteArray texto = "[COMPORTAMENTO]\r\n";
+    for (auto it = chaves.cbegin(); it != chaves.cend(); ++it) {
+        texto += (it.key() + QLatin1Char('=') + it.value()).toLatin1() + "\r\n";
+    }
+    QFile f(caminhoIni());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto) != texto.size()) {
+        throw std::runtime_error("cannot write QUELVANO.ini");
+    }
+}
+
+void InstalacaoHeadless::deixaPedido(const QString& nome, const QStringList& linhas) const {
+    // Written under another name and renamed, as a terminal that is done writing.
+    const QByteArray bytes = arquivoPedido(linhas);
+    const QString provisorio = QDir(base.pasta()).filePath(QStringLiteral("pedido.tmp"));
+    QFile f(provisorio);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+        throw std::runtime_error("cannot write a request");
+    }
+    f.close();
+    if (!QFile::rename(provisorio, QDir(manda).filePath(nome))) {
+        throw std::runtime_error(("cannot place the request " + nome).toStdString());
+    }
+}
+
+QByteArray InstalacaoHeadless::conteudo(const QString& pasta, const QString& nome) const {
+    QFile f(QDir(pasta).filePath(nome));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool InstalacaoHeadless::existe(const QString& pasta, const QString& nome) const {
+    return QFile::exists(QDir(pasta).filePath(nome));
+}
+
+QStringList InstalacaoHeadless::arquivos(const QString& pasta) const {
+    return QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QList<QStringList> InstalacaoHeadless::linhasLog() const {
+    auto dm = base.conectaDM();
+    db::Consulta q(dm->FCnxGestao);
+    q.setTexto(QStringLiteral("SELECT COD_LOJA, DES_LOG, CAMINHO_MANDA, CAMINHO_RECEBE "
+                              "FROM TAB_LOG_ONLINE_QUELVANO ORDER BY NUM_REGISTRO"));
+    q.abre();
+    QList<QStringList> r;
+    for (; !q.eof(); q.proximo()) {
+        r.append({QString::number(q.campoInteiro(QStringLiteral("COD_LOJA"))),
+                  q.campoTexto(QStringLiteral("DES_LOG")), q.campoTexto(QStringLiteral("CAMINHO_MANDA")),
+                  q.campoTexto(QStringLiteral("CAMINHO_RECEBE"))});
+    }
+    return r;
+}
+
+QStringList InstalacaoHeadless::descricoesLog() const {
+    QStringList r;
+    for (const QStringList& l : linhasLog()) {
+        r << l[1];
+    }
+    return r;
+}
+
+int InstalacaoHeadless::linhasRegistro() const {
+    auto dm = base.conectaDM();
+    db::Consulta q(dm->FCnxGestao);
+    q.setTexto(QStringLiteral("SELECT COUNT(*) AS N FROM TAB_QUELVANO"));
+    q.abre();
+    return int(q.campoInteiro(QStringLiteral("N")));
+}
+
+QStringList InstalacaoHeadless::ambiente() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), marcas_.path());
+    return env.toStringList();
+}
+
+ProcessoHeadless::ProcessoHeadless(const InstalacaoHeadless& instalacao, const QStringList& argumentos)
+    : ProcessoHeadless(instalacao.exe, argumentos, instalacao.ambiente()) {}
+
+ProcessoHeadless::ProcessoHeadless(const QString& programa, const QStringList& argumentos,
+                                   const QStringList& ambiente) {
+    processo_.setProgram(programa);
+    processo_.setArguments(argumentos);
+    processo_.setEnvironment(ambiente);
+}
+
+ProcessoHeadless::~ProcessoHeadless() {
+    if (processo_.state() != QProcess::NotRunning) {
+        processo_.kill();
+        processo_.waitForFinished(10000);
+    }
+}
+
+bool ProcessoHeadless::inicia(int prazoMs) {
+    processo_.start();
+    return processo_.waitForStarted(prazoMs);
+}
+
+void ProcessoHeadless::coleta() {
+    saida_ += processo_.readAllStandardOutput();
+    erros_ += processo_.readAllStandardError();
+}
+
+bool ProcessoHeadless::esperaAtivo(int prazoMs) {
+    return esperaAte(
+               [this] {
+                   coleta();
+                   return saida_.contains(QStringLiteral("Não Encontrou Arquivo").toUtf8()) ||
+                          processo_.state() == QProcess::NotRunning;
+               },
+               prazoMs) &&
+           processo_.state() == QProcess::Running;
+}
+
+bool ProcessoHeadless::esperaFim(int prazoMs) {
+    const bool fim = esperaAte([this] { return processo_.state() == QProcess::NotRunning; }, prazoMs);
+    coleta();
+    return fim;
+}
+
+bool ProcessoHeadless::esperaErro(const QString& trecho, int prazoMs) {
+    return esperaAte(
+        [this, &trecho] {
+            coleta();
+            return QString::fromUtf8(erros_).contains(trecho);
+        },
+        prazoMs);
+}
+
+void ProcessoHeadless::sinal(int numero) {
+    const qint64 p = processo_.processId();
+    if (p > 0) {
+        ::kill(static_cast<pid_t>(p), numero);
+    }
+}
+
+bool ProcessoHeadless::rodando() const {
+    return processo_.state() == QProcess::Running;
+}
+
+qint64 ProcessoHeadless::pid() const {
+    return processo_.processId();
+}
+
+QString ProcessoHeadless::saida() {
+    coleta();
+    return QString::fromUtf8(saida_);
+}
+
+QString ProcessoHeadless::erros() {
+    coleta();
+    return QString::fromUtf8(erros_);
+}
+
+QStringList ProcessoHeadless::linhasErro() {
+    return erros().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList ProcessoHeadless::caixas() {
+    QStringList r;
+    for (const QString& l : linhasErro()) {
+        if (l.startsWith(QStringLiteral("Quelvano - ")) || l.startsWith(QStringLiteral("Informação: "))) {
+            r << l;
+        }
+    }
+    return r;
+}
+
+QString ProcessoHeadless::relato() {
+    return QStringLiteral("--- stderr:\n") + erros() + QStringLiteral("--- stdout (end):\n") +
+           saida().right(2000);
+}
+
+int ProcessoHeadless::codigoSaida() const {
+    return processo_.exitCode();
+}
+
+bool ProcessoHeadless::terminouNormalmente() const {
+    return processo_.state() == QProcess::NotRunning && processo_.exitStatus() == QProcess::NormalExit;
+}
+
+std::unique_ptr<QProcess> iniciaAuxiliar(const QString& pasta, const QString& nome) {
+    QDir().mkpath(pasta);
+    const QString caminho = QDir(pasta).filePath(nome);
+    copiaExecutavel(QStringLiteral("/bin/sleep"), caminho);
+    auto p = std::make_unique<QProcess>();
+    p->start(caminho, {QStringLiteral("60")});
+    if (!p->waitForStarted(10000)) {
+        throw std::runtime_error(("cannot start " + caminho).toStdString());
+    }
+    return p;
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "support/BaseGestaoTeste.h"
+#include "support/SconfTeste.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+// Runs `condicao` every few milliseconds, processing events in between, until it holds or
+// `prazoMs` has passed; returns its last result.
+bool esperaAte(const std::function<bool()>& condicao, int prazoMs = 15000);
+
+// A whole installation of the headless program in temporary folders, to be run as a separate
+// process: the built executable copied under a unique file name, sconf.xml beside the copy, the
+// two exchange folders and a database of its own with the demo data.
+//
+// The copy's unique name matters: the closing sequence ends every process of the executable's file
+// name, and the single-instance mark is named after it. Never run the built file itself.
+class InstalacaoHeadless {
+public:
+    InstalacaoHeadless();
+
+    BaseGestaoTeste base;
+    QString pastaExe; // the copy's folder: sconf.xml and QUELVANO.ini
+    QString nomeExe;  // "qvtest-" and 8 hexadecimal digits
+    QString exe;      // the copy's full path
+    QString manda;    // "PDV Manda"
+    QString recebe;   // "PDV Recebe"
+    // The installation file written by gravaSconf: the demo database, the two folders, a 100 ms
+    // exchange interval.
+    SconfTeste sconf;
+
+    void gravaSconf() const;
+    QString sconfXml() const;
+    QString caminhoIni() const;
+    // Writes QUELVANO.ini with section COMPORTAMENTO holding `chaves` (key -> value).
+    void gravaIni(const QMap<QString, QString>& chaves) const;
+
+    // A request file left by a terminal in the send folder (lines in the terminals' code page).
+    void deixaPedido(const QString& nome, const QStringList& linhas) const;
+    QByteArray conteudo(const QString& pasta, const QString& nome) const; // empty when missing
+    bool existe(const QString& pasta, const QString& nome) const;
+    QStringList arquivos(const QString& pasta) const; // file names, sorted
+
+    // Read through a connection of the test process: only once no service holds the database.
+    QStringList descricoesLog() const;    // DES_LOG in NUM_REGISTRO order
+    QList<QStringList> linhasLog() const; // COD_LOJA, DES_LOG, CAMINHO_MANDA, CAMINHO_RECEBE
+    int linhasRegistro() const;           // rows of TAB_QUELVANO
+
+    // The environment of the service: no PATH entry names the back-office suite, and the
+    // single-instance marks live in a folder of this installation.
+    QStringList ambiente() const;
+
+private:
+    QTemporaryDir marcas_;
+};
+
+// One run of the headless program. Standard output and standard error are collected as they come.
+// The destructor ends a process still running with SIGKILL.
+class ProcessoHeadless {
+public:
+    ProcessoHeadless(const InstalacaoHeadless& instalacao, const QStringList& argumentos);
+    ProcessoHeadless(const QString& programa, const QStringList& argumentos, const QStringList& ambiente);
+    ~ProcessoHeadless();
+    ProcessoHeadless(const ProcessoHeadless&) = delete;
+    ProcessoHeadless& operator=(const ProcessoHeadless&) = delete;
+
+    bool inicia(int prazoMs = 10000);
+    // Started with --debug: waits for the first trace line of an active tick, so the exchange is
+    // on and the signals are handled.
+    bool esperaAtivo(int prazoMs = 20000);
+    bool esperaFim(int prazoMs = 20000);
+    bool esperaErro(const QString& trecho, int prazoMs = 15000); // standard error comes to hold it
+
+    void sinal(int numero); // e.g. SIGTERM
+    bool rodando() const;
+    qint64 pid() const;
+
+    QString saida();                  // standard output so far
+    QString erros();                  // standard error so far
+    QStringList linhasErro();         // standard error lines so far
+    QStringList caixas();             // stderr lines of message boxes ("Quelvano - ...", "Informação: ...")
+    QString relato();                 // both outputs, for failure messages
+    int codigoSaida() const;          // valid once ended normally
+    bool terminouNormalmente() const; // exited (was not killed by a signal)
+
+private:
+    void coleta();
+
+    QProcess processo_;
+    QByteArray saida_;
+    QByteArray erros_;
+};
+
+// A copy of /bin/sleep under `nome` in `pasta`, run for a minute: a stranger process whose
+// executable has a chosen file name.
+std::unique_ptr<QProcess> iniciaAuxiliar(const QString& pasta, const QString& nome);
