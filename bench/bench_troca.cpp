@@ -1,0 +1,906 @@
+// Throughput, latency and memory of the running exchange. A copy of the headless program runs on
+// a demo database of its own (embedded, or on the test server with --tcp) while this program drops
+// request files into its send folder and takes the replies from its receive folder, as the
+// terminals do. Next to it, the floor: the same tick run in this process over files dropped
+// beforehand, one loop over all of them with the connection re-opened per file, as the tick does.
+//
+//   bench_troca [--quick] [--files N] [--floor-files F] [--rows R] [--tcp] [--latency M]
+//               [--window W] [--linger S] [--quelvano PATH] [--no-floor] [--no-service]
+//
+//   --files N     request files through the running program (default 1000; --quick: 200)
+//   --floor-files F  files through each of the two floors (default 500; --quick: 100): with another
+//                 attachment held open (warm: the floor the running program is held to) and without
+//   --rows R      consultations registered today before anything starts (default 0)
+//   --linger S    ALTER DATABASE SET LINGER TO S on the demo database before it is copied (the
+//                 engine then keeps the database open S seconds after its last detach)
+//   --tcp         database on the server of scripts/firebird-server.sh (its .env file, or the
+//                 QUELVANO_FB_* variables)
+//   --latency M   single requests, one at a time, for the latency (default 100; --quick: 20)
+//   --window W    requests waiting in the send folder at most (default and limit 1000: one per
+//                 extension 000-999)
+//   --quelvano    the program to copy and run (default: the one of this build)
+//
+// Printed: files per second over the whole run; the per-file cost inside ticks (the gaps between
+// replies, the timer's pauses left out) and CPU per file (every thread), each next to the warm
+// floor; the status codes of the replies; VmHWM/VmRSS after start, after 1000 files and at the
+// end; the latency percentiles of single requests, each dropped at a random moment of the timer's
+// period. The machine's load average is printed too: wall times follow it, CPU times much less.
+//
+// The closing sequence of the program ends every process with its executable's name, so the
+// program runs as a copy under a unique name in a temporary folder and is ended by SIGTERM.
+#include "data/UCrypto.h"
+#include "data/UUtilidades.h"
+#include "monitor/LogAplicacao.h"
+#include "platform/InstanciaUnica.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
+#include "shell/Inicializacao.h"
+#include "shell/MensagemConsole.h"
+#include "shell/ServicoQuelvano.h"
+#include "util/Cp1252.h"
+#include "util/DateTime.h"
+#include "util/Erro.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <poll.h>
+#include <pwd.h>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+double msEntre(Relogio::time_point a, Relogio::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+[[noreturn]] void falha(const QString& texto) {
+    throw std::runtime_error(texto.toStdString());
+}
+
+constexpr int IntervaloMs = 500; // the exchange timer of the installation file (CAMPO_29)
+constexpr int MaxExtensoes = 1000;
+constexpr int EsperaRespostaMs = 60000;
+
+struct Opcoes {
+    int arquivos = 1000;
+    int arquivosPiso = 500; // for each of the two floors
+    int linger = -1;        // ALTER DATABASE SET LINGER TO this many seconds; -1 leaves it
+    int linhas = 0;
+    bool tcp = false;
+    int latencia = 100;
+    int janela = MaxExtensoes;
+    bool piso = true;
+    bool servico = true;
+    QString quelvano = QStringLiteral(QUELVANO_BINARY_DIR "/src/app/quelvano");
+};
+
+// The database server of the TCP variant.
+struct Servidor {
+    QString endereco; // "127.0.0.1/port"
+    QString usuario;
+    QString senha; // never printed
+    QString pastaDados;
+};
+
+Servidor leServidor() {
+    QMap<QString, QString> v;
+    for (const char* nome :
+         {"QUELVANO_FB_SERVER", "QUELVANO_FB_USER", "QUELVANO_FB_PASSWORD", "QUELVANO_FB_DATADIR"}) {
+        v[QString::fromLatin1(nome)] = qEnvironmentVariable(nome);
+    }
+    if (v.value(QStringLiteral("QUELVANO_FB_SERVER")).isEmpty()) {
+        QFile f(QStringLiteral(QUELVANO_SOURCE_DIR "/scripts/firebird-server.env"));
+        if (!f.open(QIODevice::ReadOnly)) {
+            falha(QStringLiteral("--tcp: no QUELVANO_FB_SERVER and no scripts/firebird-server.env "
+                                 "(run scripts/firebird-server.sh start)"));
+        }
+        for (QString linha : QString::fromUtf8(f.readAll()).split(u'\n')) {
+            linha = linha.trimmed();
+            if (linha.startsWith(QStringLiteral("export "))) {
+                linha = linha.mid(7);
+            }
+            const qsizetype igual = linha.indexOf(u'=');
+            if (igual > 0 && v.contains(linha.left(igual))) {
+                v[linha.left(igual)] = linha.mid(igual + 1);
+            }
+        }
+    }
+    Servidor s{v.value(QStringLiteral("QUELVANO_FB_SERVER")), v.value(QStringLiteral("QUELVANO_FB_USER")),
+               v.value(QStringLiteral("QUELVANO_FB_PASSWORD")),
+               v.value(QStringLiteral("QUELVANO_FB_DATADIR"))};
+    if (s.endereco.isEmpty() || s.usuario.isEmpty() || s.pastaDados.isEmpty()) {
+        falha(QStringLiteral("--tcp: incomplete server settings"));
+    }
+    return s;
+}
+
+// ---- installation file ----------------------------------------------------------------------
+
+QByteArray escapaAtributo(const QByteArray& bytes) {
+    QByteArray saida;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '&') {
+            saida += "&amp;";
+        } else if (c == '<') {
+            saida += "&lt;";
+        } else if (c == '>') {
+            saida += "&gt;";
+        } else if (c == '"') {
+            saida += "&quot;";
+        } else if (u < 0x20) {
+            saida += "&#" + QByteArray::number(u).rightJustified(3, '0') + ';';
+        } else {
+            saida += c;
+        }
+    }
+    return saida;
+}
+
+// sconf.xml as the back-office suite writes it, obscured with this environment's key.
+void gravaSconf(const QString& arquivo, const QMap<int, QString>& campos) {
+    const quint16 chave = ChaveSCONF();
+    QByteArray doc =
+        "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    for (int i = 1; i <= 80; ++i) {
+        doc += "<FIELD attrname=\"CAMPO_" + QByteArray::number(i).rightJustified(2, '0') +
+               "\" fieldtype=\"string\" WIDTH=\"255\"/>";
+    }
+    doc += "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW RowState=\"4\"";
+    for (auto it = campos.cbegin(); it != campos.cend(); ++it) {
+        doc += " CAMPO_" + QByteArray::number(it.key()).rightJustified(2, '0') + "=\"" +
+               escapaAtributo(paraCp1252(BinaryMethod(it.value(), chave))) + '"';
+    }
+    doc += "/></ROWDATA></DATAPACKET>\r\n";
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(doc) != doc.size()) {
+        falha(QStringLiteral("cannot write ") + arquivo);
+    }
+}
+
+// ---- database ---------------------------------------------------------------------------------
+
+void criaBaseDemo(const QString& arquivo) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), {QStringLiteral(QUELVANO_SOURCE_DIR "/db/firebird/create-database.sh"),
+                                     arquivo, QStringLiteral("--demo"), QStringLiteral("--replace")});
+    if (!p.waitForStarted(30000) || !p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit ||
+        p.exitCode() != 0) {
+        falha(QStringLiteral("create-database.sh failed: ") + QString::fromLocal8Bit(p.readAll()));
+    }
+}
+
+// `quantas` consultations of today from midnight on, one second apart, and the linger of the
+// database when `linger` is 0 or more; embedded.
+void preparaBase(const QString& arquivo, int quantas, int linger) {
+    db::Conexao c;
+    c.setDriverName(QStringLiteral("fB"));
+    c.setParametro(QStringLiteral("Database"), arquivo);
+    c.setParametro(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+    c.setParametro(QStringLiteral("Password"), QStringLiteral("masterkey"));
+    c.setParametro(QStringLiteral("DriverID"), QStringLiteral("fB"));
+    c.abre();
+    {
+        db::Consulta q(c);
+        q.setTexto(QStringList{
+            "INSERT INTO TAB_QUELVANO (COD_LOJA, NUM_PDV, DTA_CONSULTA, NUM_CGC_CPF, DES_CLIENTE, STATUS, "
+            "CHEQSAT,",
+            "  MENSAGEM, FINALIZADORA, VAL_LIMITE, VAL_VENDA, VAL_SALDO_ANT, VAL_SALDO_POST)",
+            "WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < "
+            "99)",
+            "SELECT 1 + MOD(A.I * 100 + B.I, 3), 1, DATEADD(A.I * 100 + B.I SECOND TO CAST(:INICIO AS "
+            "TIMESTAMP)),",
+            "  '52998224725', 'MARIA DA SILVA', 'OK', 'OFF', '', '01', 1500, 10, 1249.60, 1239.60",
+            "FROM N A CROSS JOIN N B WHERE A.I * 100 + B.I < :QUANTAS"});
+        q.setParametro(QStringLiteral("INICIO"), DateTime::fromQDate(QDate::currentDate()));
+        q.setParametro(QStringLiteral("QUANTAS"), std::int64_t{quantas});
+        if (quantas > 0) {
+            q.executa();
+        }
+    }
+    if (linger >= 0) {
+        db::Consulta q(c);
+        q.setTexto(QStringLiteral("ALTER DATABASE SET LINGER TO %1").arg(linger));
+        q.executa();
+    }
+    c.fecha();
+}
+
+// ---- requests ---------------------------------------------------------------------------------
+
+// A mix of what terminals ask, one of every outcome of the demo database.
+struct Pedido {
+    const char* identificador;
+    const char* loja;
+    const char* finalizadora;
+    const char* oQue;
+};
+constexpr Pedido Mix[] = {
+    {"52998224725", "0001", "A01", "credit customer"},
+    {"52998224725", "0002", "A01", "credit customer, store 2"},
+    {"52998224725", "0001", "A01", "credit customer (again)"},
+    {"11144477735", "0001", "A03", "agreement customer"},
+    {"39053344705", "0001", "A09", "web-agreement customer"},
+    {"13579246828", "0002", "A01", "loyalty member"},
+    {"71460238001", "0001", "A01", "customer with authorised person"},
+    {"86121749024", "0001", "A01", "authorised person"},
+    {"98765432000198", "0001", "A01", "company on credit"},
+    {"12345678909", "0001", "A01", "CPF stored with leading zeros"},
+    {"1234", "0001", "A01", "customer by code"},
+    {"03141592667", "0001", "A01", "blocked"},
+    {"16180339805", "0001", "A03", "in arrears, agreement suspended"},
+    {"24681357928", "0001", "A01", "inactive in the store"},
+    {"27182818205", "0001", "A01", "customer of another store"},
+    {"98765432100", "0001", "A01", "blacklisted"},
+    {"01234567890", "0001", "A01", "blacklisted, leading zero"},
+    {"11222333000181", "0001", "A01", "blacklisted CNPJ"},
+    {"22233344405", "0001", "A01", "not registered"},
+    {"55566677720", "0001", "A01", "not registered"},
+};
+constexpr int TamanhoMix = static_cast<int>(std::size(Mix));
+
+void poe(QByteArray& linha, int coluna, const QByteArray& texto) {
+    linha.replace(coluna - 1, texto.size(), texto);
+}
+
+// The request file of the i-th request: one consultation line, Windows-1252, CR LF.
+QByteArray conteudoPedido(int i) {
+    const Pedido& p = Mix[i % TamanhoMix];
+    QByteArray linha(152, ' ');
+    poe(linha, 1, "Z");
+    poe(linha, 2, QByteArray::number(i % 1000000).rightJustified(6, '0'));
+    poe(linha, 8, "01");
+    poe(linha, 10, p.finalizadora[2] == '3' ? "03" : "01");
+    poe(linha, 13, QByteArray(p.identificador).rightJustified(19, '0'));
+    poe(linha, 32, p.loja);
+    poe(linha, 36, QByteArray::number(1 + i % 8).rightJustified(3, '0'));
+    poe(linha, 45, p.finalizadora);
+    poe(linha, 60, QByteArray::number(1000 + (i * 7919) % 90000).rightJustified(12, '0'));
+    poe(linha, 128, "OPERADOR1");
+    poe(linha, 137, "FISCAL0000000001");
+    return linha + "\r\n";
+}
+
+QString extensao(int e) {
+    return QString::number(e).rightJustified(3, u'0');
+}
+
+// Written under another name and renamed into place, as a terminal publishes a request; the
+// rename never replaces.
+void depoePedido(const QString& manda, int ext, const QByteArray& conteudo) {
+    const QByteArray temporario = QFile::encodeName(manda + QStringLiteral("/BENCH.") + extensao(ext));
+    const QByteArray destino = QFile::encodeName(manda + QStringLiteral("/RETAG.") + extensao(ext));
+    const int fd = ::open(temporario.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 ||
+        ::write(fd, conteudo.constData(), static_cast<std::size_t>(conteudo.size())) != conteudo.size() ||
+        ::close(fd) != 0) {
+        falha(QStringLiteral("cannot write a request: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (::renameat2(AT_FDCWD, temporario.constData(), AT_FDCWD, destino.constData(), RENAME_NOREPLACE) != 0) {
+        falha(QStringLiteral("cannot rename a request into place: ") +
+              QString::fromLocal8Bit(std::strerror(errno)));
+    }
+}
+
+// Reads and removes a reply; its text.
+QByteArray tomaResposta(const QString& recebe, int ext) {
+    const QString caminho = recebe + QStringLiteral("/RETAG.") + extensao(ext);
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+        falha(QStringLiteral("cannot read reply ") + caminho);
+    }
+    const QByteArray texto = f.readAll();
+    f.close();
+    if (!QFile::remove(caminho)) {
+        falha(QStringLiteral("cannot remove reply ") + caminho);
+    }
+    return texto;
+}
+
+// Replies appearing in the receive folder (published by rename, or by a hard link where the file
+// system refuses the atomic rename), told by inotify as they appear.
+class ObservaRespostas {
+public:
+    explicit ObservaRespostas(const QString& pasta) : pasta_(pasta) {
+        fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (fd_ < 0 ||
+            ::inotify_add_watch(fd_, QFile::encodeName(pasta).constData(), IN_MOVED_TO | IN_CREATE) < 0) {
+            falha(QStringLiteral("inotify: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    ~ObservaRespostas() { ::close(fd_); }
+    ObservaRespostas(const ObservaRespostas&) = delete;
+    ObservaRespostas& operator=(const ObservaRespostas&) = delete;
+
+    // Extensions of the replies that appeared, waiting up to `ms` for the first; empty on timeout.
+    std::vector<int> espera(int ms) {
+        const auto limite = Relogio::now() + std::chrono::milliseconds(ms);
+        std::vector<int> exts;
+        while (exts.empty()) {
+            const auto resta =
+                std::chrono::duration_cast<std::chrono::milliseconds>(limite - Relogio::now()).count();
+            pollfd p{fd_, POLLIN, 0};
+            if (resta <= 0 || ::poll(&p, 1, static_cast<int>(resta)) <= 0) {
+                break;
+            }
+            le(exts);
+        }
+        return exts;
+    }
+
+private:
+    // Every pending event; only the temporary names of replies (RETTMP) are left out.
+    void le(std::vector<int>& exts) {
+        alignas(inotify_event) char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0) {
+                break;
+            }
+            for (ssize_t pos = 0; pos < n;) {
+                const auto* ev = reinterpret_cast<const inotify_event*>(buf + pos);
+                if (ev->mask & IN_Q_OVERFLOW) {
+                    // Events lost: the folder itself says which replies are there.
+                    for (const QString& nome :
+                         QDir(pasta_).entryList({QStringLiteral("RETAG.*")}, QDir::Files)) {
+                        anota(nome, exts);
+                    }
+                } else if (ev->len > 0) {
+                    anota(QFile::decodeName(ev->name), exts);
+                }
+                pos += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+            }
+        }
+    }
+
+    static void anota(const QString& nome, std::vector<int>& exts) {
+        if (nome.startsWith(QStringLiteral("RETAG.")) && nome.size() == 9) {
+            bool ok = false;
+            const int e = nome.mid(6).toInt(&ok);
+            if (ok) {
+                exts.push_back(e);
+            }
+        }
+    }
+
+    QString pasta_;
+    int fd_ = -1;
+};
+
+// ---- process figures --------------------------------------------------------------------------
+
+struct Memoria {
+    long hwmKb = 0;
+    long rssKb = 0;
+};
+
+Memoria memoriaDe(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    Memoria m;
+    if (!f.open(QIODevice::ReadOnly)) {
+        return m;
+    }
+    for (const QByteArray& linha : f.readAll().split('\n')) {
+        if (linha.startsWith("VmHWM:")) {
+            m.hwmKb = linha.mid(6).trimmed().split(' ').value(0).toLong();
+        } else if (linha.startsWith("VmRSS:")) {
+            m.rssKb = linha.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return m;
+}
+
+// CPU time (user + system, every thread) of a process, in ms.
+double cpuMsDe(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray s = f.readAll();
+    const QList<QByteArray> campos = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    const double ticks = campos.value(11).toDouble() + campos.value(12).toDouble();
+    return ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double cpuMsProprio() {
+    rusage r{};
+    ::getrusage(RUSAGE_SELF, &r);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(r.ru_utime) + ms(r.ru_stime);
+}
+
+// The load average of the machine: the benchmark shares it.
+QByteArray cargaMaquina() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
+}
+
+double percentil(std::vector<double> v, double p) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+// ---- one installation: database copy, folders, sconf.xml ---------------------------------------
+
+struct Instalacao {
+    QString bin;
+    QString manda;
+    QString recebe;
+    QString banco; // the database file
+    bool bancoNoServidor = false;
+
+    Instalacao(const QString& raiz, const QString& nome, const QString& base,
+               const std::optional<Servidor>& srv) {
+        bin = raiz + u'/' + nome + QStringLiteral("/bin");
+        manda = raiz + u'/' + nome + QStringLiteral("/manda");
+        recebe = raiz + u'/' + nome + QStringLiteral("/recebe");
+        for (const QString& p : {bin, manda, recebe}) {
+            if (!QDir().mkpath(p)) {
+                falha(QStringLiteral("cannot create ") + p);
+            }
+        }
+        QMap<int, QString> campos{
+            {3, QStringLiteral("0")},
+            {6, QStringLiteral("gds32.dll")},
+            {7, QString()},
+            {15, QStringLiteral("C:\\CheqSAT\\ccf.mdb")},
+            {20, QStringLiteral("300,00")},
+            {21, QStringLiteral("1")},
+            {23, manda},
+            {24, recebe},
+            {25, QStringLiteral("DEFAULT")},
+            {26, QStringLiteral("CONSULTAR CHEQUES")},
+            {29, QString::number(IntervaloMs)},
+        };
+        if (srv) {
+            // The server reads the file as its own user.
+            banco = srv->pastaDados + QStringLiteral("/qvbench-%1-%2.fdb").arg(::getpid()).arg(nome);
+            copia(base, banco);
+            const passwd* fb = ::getpwnam("firebird");
+            if (fb == nullptr || ::chown(QFile::encodeName(banco).constData(), fb->pw_uid, fb->pw_gid) != 0) {
+                falha(QStringLiteral("cannot hand ") + banco + QStringLiteral(" to user firebird"));
+            }
+            bancoNoServidor = true;
+            campos[1] = srv->endereco;
+            campos[8] = srv->usuario;
+            campos[9] = srv->senha;
+        } else {
+            banco = raiz + u'/' + nome + QStringLiteral("/GESTAO.FDB");
+            copia(base, banco);
+            campos[1] = QStringLiteral("localhost");
+            campos[8] = QStringLiteral("SYSDBA");
+            campos[9] = QStringLiteral("masterkey");
+        }
+        campos[5] = banco;
+        gravaSconf(bin + QStringLiteral("/sconf.xml"), campos);
+    }
+    ~Instalacao() {
+        if (bancoNoServidor) {
+            QFile::remove(banco);
+        }
+    }
+    Instalacao(const Instalacao&) = delete;
+    Instalacao& operator=(const Instalacao&) = delete;
+
+    void limpaRespostas() const {
+        for (const QString& n : QDir(recebe).entryList({QStringLiteral("RETAG.*")}, QDir::Files)) {
+            QFile::remove(recebe + u'/' + n);
+        }
+    }
+
+private:
+    static void copia(const QString& de, const QString& para) {
+        QFile::remove(para);
+        if (!QFile::copy(de, para)) {
+            falha(QStringLiteral("cannot copy the database to ") + para);
+        }
+        QFile::setPermissions(para, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    }
+};
+
+// ---- the floor: the tick in this process --------------------------------------------------------
+
+struct Resultado {
+    int arquivos = 0;
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+struct Piso {
+    Resultado quente; // another attachment to the database stays open: the re-open finds it open
+    Resultado frio;   // nothing else attached: every re-open opens the database afresh
+};
+
+// The two floors take turns in batches, so that the machine's load weighs on both alike.
+Piso medePiso(const Instalacao& inst, int arquivos) {
+    MensagemConsole mensagens;
+    AmbienteSistema ambiente{
+        inst.bin, [](const QString& nome) { return qEnvironmentVariable(nome.toLocal8Bit().constData()); }};
+    TServicoQuelvano servico(mensagens, ambiente);
+    TLogAplicacao log(servico.dm);
+    if (ExecutaInicializacao(servico, mensagens, log).encerrar) {
+        falha(QStringLiteral("floor: the start-up asked to end"));
+    }
+    // As the headless program does: a service has no switch to click.
+    servico.setTsPrincipal(true);
+    // The ticks are called here; the timer never fires without an event loop.
+    servico.troca.tmStatusSaldoCli.stop();
+
+    db::Conexao outra;
+    const db::Conexao& principal = servico.dm.FCnxGestao;
+    outra.setDriverName(principal.driverName());
+    outra.setVendorLib(principal.vendorLib());
+    for (const char* p : {"Database", "User_Name", "Password", "DriverID"}) {
+        outra.setParametro(QString::fromLatin1(p), principal.parametro(QString::fromLatin1(p)));
+    }
+
+    auto lote = [&](int inicio, int quantos, Resultado& r) {
+        for (int k = 0; k < quantos; ++k) {
+            depoePedido(inst.manda, k, conteudoPedido(inicio + k));
+        }
+        const double cpu0 = cpuMsProprio();
+        const auto t0 = Relogio::now();
+        servico.troca.tmStatusSaldoCliTimer();
+        const auto t1 = Relogio::now();
+        r.cpuMs += cpuMsProprio() - cpu0;
+        r.wallMs += msEntre(t0, t1);
+        r.arquivos += quantos;
+        const int respostas =
+            static_cast<int>(QDir(inst.recebe).entryList({QStringLiteral("RETAG.*")}, QDir::Files).size());
+        if (respostas != quantos) {
+            falha(QStringLiteral("floor: %1 replies for %2 requests").arg(respostas).arg(quantos));
+        }
+        inst.limpaRespostas();
+    };
+    Resultado aquecimento;
+    lote(0, 2 * TamanhoMix, aquecimento);
+    Piso piso;
+    constexpr int Lote = 50;
+    for (int feitos = 0; feitos < arquivos; feitos += Lote) {
+        const int n = std::min(Lote, arquivos - feitos);
+        outra.abre();
+        lote(feitos, n, piso.quente);
+        outra.fecha();
+        lote(feitos, n, piso.frio);
+    }
+    servico.troca.tmStatusSaldoCli.stop();
+    return piso;
+}
+
+// ---- the running program ----------------------------------------------------------------------
+
+class ProgramaRodando {
+public:
+    ProgramaRodando(const Instalacao& inst, const QString& original) : inst_(inst) {
+        nome_ = QStringLiteral("qvbench-%1")
+                    .arg(QRandomGenerator::system()->generate() & 0xFFFFFF, 6, 16, QChar(u'0'));
+        exe_ = inst.bin + u'/' + nome_;
+        if (!QFile::copy(original, exe_)) {
+            falha(QStringLiteral("cannot copy ") + original);
+        }
+        QFile::setPermissions(exe_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        proc_.setWorkingDirectory(inst.bin);
+        proc_.setStandardOutputFile(inst.bin + QStringLiteral("/stdout.txt"));
+        proc_.setStandardErrorFile(inst.bin + QStringLiteral("/stderr.txt"));
+        proc_.start(exe_, {QStringLiteral("--headless")});
+        if (!proc_.waitForStarted(30000)) {
+            falha(QStringLiteral("cannot start ") + exe_);
+        }
+    }
+    ~ProgramaRodando() { termina(); }
+    ProgramaRodando(const ProgramaRodando&) = delete;
+    ProgramaRodando& operator=(const ProgramaRodando&) = delete;
+
+    qint64 pid() const { return proc_.processId(); }
+    QString nome() const { return nome_; }
+    bool vivo() const { return proc_.state() != QProcess::NotRunning; }
+
+    // SIGTERM to this process only; the closing sequence then ends it.
+    void termina() {
+        if (proc_.state() == QProcess::NotRunning) {
+            return;
+        }
+        ::kill(static_cast<pid_t>(proc_.processId()), SIGTERM);
+        if (!proc_.waitForFinished(30000)) {
+            ::kill(static_cast<pid_t>(proc_.processId()), SIGKILL);
+            proc_.waitForFinished(5000);
+        }
+        // The program's single-instance mark stays behind by design; its name is this copy's own.
+        const QString pasta = PastaInstanciaUnica();
+        QFile::remove(pasta + u'/' + nome_ + QStringLiteral(".lock"));
+        QFile::remove(pasta + u'/' + nome_ + u'-' + QString::number(::getuid()) + QStringLiteral(".lock"));
+    }
+
+    QByteArray erros() const {
+        QFile f(inst_.bin + QStringLiteral("/stderr.txt"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    const Instalacao& inst_;
+    QString nome_;
+    QString exe_;
+    QProcess proc_;
+};
+
+__attribute__((format(printf, 1, 2))) void imprime(const char* formato, ...) {
+    va_list args;
+    va_start(args, formato);
+    std::vprintf(formato, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+// One request at a time: the reply, and how long it took, in ms.
+std::pair<QByteArray, double> umPedido(const Instalacao& inst, ObservaRespostas& obs, ProgramaRodando& prog,
+                                       int i, int ext) {
+    const QByteArray conteudo = conteudoPedido(i);
+    const auto t0 = Relogio::now();
+    depoePedido(inst.manda, ext, conteudo);
+    for (;;) {
+        const std::vector<int> exts = obs.espera(EsperaRespostaMs);
+        if (exts.empty()) {
+            falha((prog.vivo() ? QStringLiteral("no reply within %1 ms").arg(EsperaRespostaMs)
+                               : QStringLiteral("the program ended")) +
+                  QStringLiteral("; its errors:\n") + QString::fromLocal8Bit(prog.erros()) +
+                  QStringLiteral("\nsend folder: ") + QDir(inst.manda).entryList(QDir::Files).join(u' ') +
+                  QStringLiteral("; receive folder: ") + QDir(inst.recebe).entryList(QDir::Files).join(u' '));
+        }
+        if (std::find(exts.begin(), exts.end(), ext) != exts.end()) {
+            const double ms = msEntre(t0, Relogio::now());
+            return {tomaResposta(inst.recebe, ext), ms};
+        }
+    }
+}
+
+void medeServico(const Opcoes& o, const Instalacao& inst, const std::optional<Resultado>& piso) {
+    ObservaRespostas obs(inst.recebe);
+    ProgramaRodando prog(inst, o.quelvano);
+    imprime("service: %s (pid %lld) started\n", prog.nome().toLocal8Bit().constData(),
+            static_cast<long long>(prog.pid()));
+
+    // The mix, one request of each, which also waits until the program answers at all.
+    imprime("request mix (one file each, reply shown):\n");
+    for (int i = 0; i < TamanhoMix; ++i) {
+        const auto [resposta, ms] = umPedido(inst, obs, prog, i, i);
+        imprime("  %-14s %-32s -> %s\n", Mix[i].identificador, Mix[i].oQue,
+                deCp1252(resposta).simplified().left(70).toUtf8().constData());
+    }
+    const Memoria memInicio = memoriaDe(prog.pid());
+
+    // Throughput: up to `janela` requests wait in the send folder; each reply taken frees its
+    // extension for the next request.
+    const int janela = std::min({o.janela, MaxExtensoes, o.arquivos});
+    std::vector<Relogio::time_point> chegadas;
+    chegadas.reserve(static_cast<std::size_t>(o.arquivos));
+    std::optional<Memoria> mem1000;
+    std::map<QByteArray, int> porResposta;
+    int enviados = 0;
+    int feitos = 0;
+    const double cpu0 = cpuMsDe(prog.pid());
+    const auto t0 = Relogio::now();
+    for (; enviados < janela; ++enviados) {
+        depoePedido(inst.manda, enviados, conteudoPedido(enviados));
+    }
+    while (feitos < o.arquivos) {
+        const std::vector<int> exts = obs.espera(EsperaRespostaMs);
+        if (exts.empty()) {
+            falha(prog.vivo() ? QStringLiteral("no reply within %1 ms (%2 of %3 done)")
+                                    .arg(EsperaRespostaMs)
+                                    .arg(feitos)
+                                    .arg(o.arquivos)
+                              : QStringLiteral("the program ended: ") + QString::fromLocal8Bit(prog.erros()));
+        }
+        const auto agora = Relogio::now();
+        for (const int ext : exts) {
+            const QByteArray resposta = tomaResposta(inst.recebe, ext);
+            ++porResposta[deCp1252(resposta).simplified().section(u' ', 1, 1).left(3).toLatin1()];
+            chegadas.push_back(agora);
+            ++feitos;
+            if (feitos == 1000) {
+                mem1000 = memoriaDe(prog.pid());
+            }
+            if (enviados < o.arquivos) {
+                depoePedido(inst.manda, ext, conteudoPedido(enviados++));
+            }
+        }
+    }
+    const auto t1 = Relogio::now();
+    const double cpuServico = cpuMsDe(prog.pid()) - cpu0;
+    const Memoria memFim = memoriaDe(prog.pid());
+
+    // Per-file cost while a tick runs: the gaps between replies, leaving out the timer's pauses
+    // between ticks.
+    double ativo = 0;
+    int gaps = 0;
+    for (std::size_t k = 1; k < chegadas.size(); ++k) {
+        const double g = msEntre(chegadas[k - 1], chegadas[k]);
+        if (g < IntervaloMs / 2.0) {
+            ativo += g;
+            ++gaps;
+        }
+    }
+    const double wall = msEntre(t0, t1);
+    const double custo = gaps > 0 ? ativo / gaps : 0;
+    imprime("service: %d files in %.2f s = %.1f files/s (window %d, timer %d ms)\n", o.arquivos, wall / 1e3,
+            o.arquivos * 1e3 / wall, janela, IntervaloMs);
+    imprime("service: per-file cost inside ticks %.2f ms (%d gaps), CPU %.2f ms/file\n", custo, gaps,
+            cpuServico / o.arquivos);
+    if (piso) {
+        const double custoPiso = piso->wallMs / piso->arquivos;
+        imprime("service / floor per-file cost: %.2f (inside ticks), %.2f (whole run); CPU %.2f\n",
+                custo / custoPiso, (wall / o.arquivos) / custoPiso,
+                (cpuServico / o.arquivos) / (piso->cpuMs / piso->arquivos));
+    }
+    imprime("replies by status code:");
+    for (const auto& [k, n] : porResposta) {
+        imprime(" [%s]:%d", deCp1252(k).toUtf8().constData(), n);
+    }
+    imprime("\n");
+    imprime("memory kB: after start VmHWM %ld VmRSS %ld", memInicio.hwmKb, memInicio.rssKb);
+    if (mem1000) {
+        imprime("; after 1000 files VmHWM %ld VmRSS %ld", mem1000->hwmKb, mem1000->rssKb);
+    }
+    if (o.arquivos != 1000) {
+        imprime("; after %d files VmHWM %ld VmRSS %ld", o.arquivos, memFim.hwmKb, memFim.rssKb);
+    }
+    if (mem1000 && o.arquivos > 1000 && mem1000->hwmKb > 0) {
+        imprime(" (VmHWM %d / 1000: %.3f)", o.arquivos,
+                static_cast<double>(memFim.hwmKb) / static_cast<double>(mem1000->hwmKb));
+    }
+    imprime("\n");
+
+    // Latency: one request at a time, each dropped at a random moment of the timer's period.
+    if (o.latencia > 0) {
+        std::vector<double> lat;
+        for (int i = 0; i < o.latencia; ++i) {
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(QRandomGenerator::global()->bounded(IntervaloMs * 1000)));
+            lat.push_back(umPedido(inst, obs, prog, i, i % MaxExtensoes).second);
+        }
+        imprime(
+            "latency (%d single requests, rename into place -> reply): p50 %.1f ms, p99 %.1f ms, min %.1f, "
+            "max %.1f\n",
+            o.latencia, percentil(lat, 0.5), percentil(lat, 0.99), *std::min_element(lat.begin(), lat.end()),
+            *std::max_element(lat.begin(), lat.end()));
+    }
+
+    const QByteArray erros = prog.erros();
+    imprime("error lines written by the service: %lld\n", static_cast<long long>(erros.count('\n')));
+    if (!erros.isEmpty()) {
+        imprime("first error lines:\n%s\n", erros.left(600).constData());
+    }
+    prog.termina();
+    imprime("load average at the end: %s\n", cargaMaquina().constData());
+}
+
+int executa(const Opcoes& o) {
+    QTemporaryDir raiz(QDir::tempPath() + QStringLiteral("/qvbench-XXXXXX"));
+    if (!raiz.isValid()) {
+        falha(QStringLiteral("no temporary folder"));
+    }
+    std::optional<Servidor> srv;
+    if (o.tcp) {
+        srv = leServidor();
+    }
+    imprime("database: %s; rows already today: %d; files: %d; linger: %d; load average: %s\n",
+            srv ? ("TCP " + srv->endereco.toStdString()).c_str() : "embedded", o.linhas, o.arquivos, o.linger,
+            cargaMaquina().constData());
+    const QString base = raiz.filePath(QStringLiteral("base.fdb"));
+    criaBaseDemo(base);
+    if (o.linhas > 0 || o.linger >= 0) {
+        preparaBase(base, o.linhas, o.linger);
+    }
+
+    std::optional<Resultado> piso;
+    if (o.piso) {
+        Instalacao inst(raiz.path(), QStringLiteral("piso"), base, srv);
+        const Piso p = medePiso(inst, o.arquivosPiso);
+        for (const auto& [nome, r] : {std::pair{"warm re-open (another attachment held)", p.quente},
+                                      std::pair{"cold re-open (nothing else attached)", p.frio}}) {
+            imprime("floor, %s: %d files in %.2f s = %.1f files/s; per file %.2f ms wall, %.2f ms CPU\n",
+                    nome, r.arquivos, r.wallMs / 1e3, r.arquivos * 1e3 / r.wallMs, r.wallMs / r.arquivos,
+                    r.cpuMs / r.arquivos);
+        }
+        piso = p.quente;
+    }
+    if (o.servico) {
+        Instalacao inst(raiz.path(), QStringLiteral("servico"), base, srv);
+        medeServico(o, inst, piso);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    Opcoes o;
+    bool ok = true;
+    auto numero = [&](int& i) {
+        bool lido = false;
+        const int v = i + 1 < a.size() ? a.at(++i).toInt(&lido) : 0;
+        ok = ok && lido && v >= 0;
+        return v;
+    };
+    for (int i = 1; i < a.size(); ++i) {
+        const QString& x = a.at(i);
+        if (x == u"--quick") {
+            o.arquivos = 200;
+            o.arquivosPiso = 100;
+            o.latencia = 20;
+        } else if (x == u"--files") {
+            o.arquivos = numero(i);
+        } else if (x == u"--floor-files") {
+            o.arquivosPiso = numero(i);
+        } else if (x == u"--linger") {
+            o.linger = numero(i);
+        } else if (x == u"--rows") {
+            o.linhas = numero(i);
+        } else if (x == u"--latency") {
+            o.latencia = numero(i);
+        } else if (x == u"--window") {
+            o.janela = numero(i);
+        } else if (x == u"--tcp") {
+            o.tcp = true;
+        } else if (x == u"--no-floor") {
+            o.piso = false;
+        } else if (x == u"--no-service") {
+            o.servico = false;
+        } else if (x == u"--quelvano" && i + 1 < a.size()) {
+            o.quelvano = a.at(++i);
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok || o.arquivos <= 0 || o.janela <= 0) {
+        std::fprintf(stderr, "usage: bench_troca [--quick] [--files N] [--floor-files F] [--rows R] [--tcp] "
+                             "[--latency M] [--window W] [--linger S] [--quelvano PATH] [--no-floor] "
+                             "[--no-service]\n");
+        return 2;
+    }
+    try {
+        return executa(o);
+    } catch (const EQuelvano& e) {
+        std::fprintf(stderr, "bench_troca: %s\n", e.mensagem().toLocal8Bit().constData());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_troca: %s\n", e.what());
+    }
+    return 1;
+}
