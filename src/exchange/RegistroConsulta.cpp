@@ -4,6 +4,7 @@
 #include "monitor/HistoricoConsultas.h"
 #include "platform/db/Consulta.h"
 #include "util/Leitura.h"
+#include "util/xProcs.h"
 
 #include <utility>
 
@@ -15,18 +16,6 @@ constexpr int LarguraCliente = 50;
 constexpr int LarguraMensagem = 50;
 constexpr int LarguraCodigo = 13; // STATUS, CHEQSAT, FINALIZADORA
 constexpr int LarguraCaixa = 35;  // OPERADOR_CX, FISCAL_CX
-
-// The first `largura` characters; a cut never leaves half of a surrogate pair behind.
-QString corta(const QString& texto, int largura) {
-    if (texto.size() <= largura) {
-        return texto;
-    }
-    qsizetype fim = largura;
-    if (texto.at(fim - 1).isHighSurrogate()) {
-        --fim;
-    }
-    return texto.left(fim);
-}
 
 } // namespace
 
@@ -85,17 +74,18 @@ void TRegistroConsulta::RegistraDadosProcessados(const QString& CNPJCPFCli, cons
     try {
         qry.setCampo(QStringLiteral("DTA_CONSULTA"), agora);
         qry.setCampo(QStringLiteral("COD_LOJA"), std::int64_t{CLoja});
-        qry.setCampo(QStringLiteral("FINALIZADORA"),
-                     corta(Finalizadora.isEmpty() ? QStringLiteral("XX") : Finalizadora, LarguraCodigo));
+        qry.setCampo(
+            QStringLiteral("FINALIZADORA"),
+            cortaNaLargura(Finalizadora.isEmpty() ? QStringLiteral("XX") : Finalizadora, LarguraCodigo));
         qry.setCampo(QStringLiteral("NUM_PDV"), std::int64_t{NumPDV});
         qry.setCampo(QStringLiteral("VAL_VENDA"), venda);
-        qry.setCampo(QStringLiteral("OPERADOR_CX"), corta(OpCx, LarguraCaixa));
-        qry.setCampo(QStringLiteral("FISCAL_CX"), corta(FiscCx, LarguraCaixa));
-        qry.setCampo(QStringLiteral("NUM_CGC_CPF"), corta(CNPJCPFCli, LarguraCgcCpf));
-        qry.setCampo(QStringLiteral("DES_CLIENTE"), corta(NomeCli, LarguraCliente));
-        qry.setCampo(QStringLiteral("STATUS"), corta(status, LarguraCodigo));
-        qry.setCampo(QStringLiteral("CHEQSAT"), corta(cheqSat, LarguraCodigo));
-        qry.setCampo(QStringLiteral("MENSAGEM"), corta(mensagem, LarguraMensagem));
+        qry.setCampo(QStringLiteral("OPERADOR_CX"), cortaNaLargura(OpCx, LarguraCaixa));
+        qry.setCampo(QStringLiteral("FISCAL_CX"), cortaNaLargura(FiscCx, LarguraCaixa));
+        qry.setCampo(QStringLiteral("NUM_CGC_CPF"), cortaNaLargura(CNPJCPFCli, LarguraCgcCpf));
+        qry.setCampo(QStringLiteral("DES_CLIENTE"), cortaNaLargura(NomeCli, LarguraCliente));
+        qry.setCampo(QStringLiteral("STATUS"), cortaNaLargura(status, LarguraCodigo));
+        qry.setCampo(QStringLiteral("CHEQSAT"), cortaNaLargura(cheqSat, LarguraCodigo));
+        qry.setCampo(QStringLiteral("MENSAGEM"), cortaNaLargura(mensagem, LarguraMensagem));
         qry.setCampo(QStringLiteral("VAL_LIMITE"), limite);
         qry.setCampo(QStringLiteral("VAL_SALDO_ANT"), S1);
         qry.setCampo(QStringLiteral("VAL_SALDO_POST"), saldoPosterior);

@@ -104,3 +104,14 @@ QString trimControle(const QString& texto) {
     }
     return texto.mid(inicio, fim - inicio);
 }
+
+QString cortaNaLargura(const QString& texto, int largura) {
+    if (largura <= 0 || texto.size() <= largura) {
+        return texto;
+    }
+    qsizetype fim = largura;
+    if (texto.at(fim - 1).isHighSurrogate()) {
+        --fim;
+    }
+    return texto.left(fim);
+}

@@ -12,18 +12,18 @@
 // and the count is clipped to what remains. Fixed-position request fields are read with it.
 QString strCopy(const QString& texto, int pos, int count);
 
-QString strTrim(const QString& texto);  // removes the space (code 32) only, at both ends
+QString strTrim(const QString& texto); // removes the space (code 32) only, at both ends
 QString strTrimChL(const QString& texto, QChar c);
 QString strTrimChR(const QString& texto, QChar c);
 QString strLeft(const QString& texto, int count);
 QString strRight(const QString& texto, int count);
 QString strMake(QChar c, int count);
-QString strPadChL(const QString& texto, QChar c, int largura);  // never cuts
-QString strPadChR(const QString& texto, QChar c, int largura);  // never cuts
+QString strPadChL(const QString& texto, QChar c, int largura); // never cuts
+QString strPadChR(const QString& texto, QChar c, int largura); // never cuts
 QString strPadR(const QString& texto, int largura);
-QString strPadZeroL(const QString& texto, int largura);  // space-trimmed, then zero-filled; never cuts
+QString strPadZeroL(const QString& texto, int largura); // space-trimmed, then zero-filled; never cuts
 QString DelChars(const QString& texto, QChar c);
-QString intZero(qint64 numero, int largura);  // zeros go in front of a minus sign: -5 to 4 is "00-5"
+QString intZero(qint64 numero, int largura); // zeros go in front of a minus sign: -5 to 4 is "00-5"
 
 template <typename T>
 T iif(bool condicao, const T& seVerdadeiro, const T& seFalso) {
@@ -32,6 +32,10 @@ T iif(bool condicao, const T& seVerdadeiro, const T& seFalso) {
 
 int dateMonth(const DateTime& d);
 int dateDay(const DateTime& d);
+
+// The first `largura` characters of a text cut to a column's width (a width of zero or below keeps
+// it whole); the cut never leaves half of a character that takes two UTF-16 units behind.
+QString cortaNaLargura(const QString& texto, int largura);
 
 // The general trimming used outside the helpers above: every character with code 32 or below
 // goes from both ends.

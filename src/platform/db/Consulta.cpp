@@ -5,6 +5,7 @@
 #include "util/Erro.h"
 #include "util/FormatoBR.h"
 #include "util/Leitura.h"
+#include "util/xProcs.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -234,18 +235,6 @@ DateTime comoDataHora(const ValorLido& v, const QString& coluna) {
     default:
         return DateTime::fromDays(comoReal(v, coluna));
     }
-}
-
-// The first `largura` characters of a text; a cut never leaves half of a surrogate pair behind.
-QString cortaNaLargura(const QString& valor, int largura) {
-    if (largura <= 0 || valor.size() <= largura) {
-        return valor;
-    }
-    qsizetype fim = largura;
-    if (valor.at(fim - 1).isHighSurrogate()) {
-        --fim;
-    }
-    return valor.left(fim);
 }
 
 ValorLido texto(QString t) {

@@ -1,26 +1,11 @@
 #include "platform/db/TabelaMemoria.h"
 
 #include "util/Erro.h"
+#include "util/xProcs.h"
 
 #include <utility>
 
 namespace db {
-
-namespace {
-
-// The first `largura` characters of a text; a cut never leaves half of a surrogate pair behind.
-QString cortaNaLargura(const QString& valor, int largura) {
-    if (largura <= 0 || valor.size() <= largura) {
-        return valor;
-    }
-    qsizetype fim = largura;
-    if (valor.at(fim - 1).isHighSurrogate()) {
-        --fim;
-    }
-    return valor.left(fim);
-}
-
-} // namespace
 
 TabelaMemoria::TabelaMemoria(QList<Coluna> colunas) : colunas_(std::move(colunas)) {}
 
