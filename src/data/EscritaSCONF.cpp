@@ -19,7 +19,9 @@ constexpr int LarguraCampo = 255;
 // An attribute value as 8-bit text: markup characters as entities, and every control character
 // as a three-digit reference, because obscuring turns ordinary characters into them and a literal
 // tab or line break in an attribute would be read back as a blank.
-QByteArray escapaAtributo(const QByteArray& bytes) {
+} // namespace
+
+QByteArray EscapaAtributoSCONF(const QByteArray& bytes) {
     QByteArray saida;
     for (const char c : bytes) {
         switch (c) {
@@ -46,6 +48,8 @@ QByteArray escapaAtributo(const QByteArray& bytes) {
     }
     return saida;
 }
+
+namespace {
 
 // The suite's obscuring: the value's Windows-1252 bytes, each XOR the key's high byte. It is the
 // de-obscuring of the reader run the other way, so the reader's own Decrypt does it.
@@ -88,7 +92,7 @@ QByteArray MontaSCONF(const QMap<int, QString>& campos, quint16 chave) {
                                  .arg(it.key()));
         }
         linha += ' ' + NomeCampoSCONF(it.key()).toLatin1() + "=\"" +
-                 escapaAtributo(obscurece(it.key(), it.value(), chave)) + '"';
+                 EscapaAtributoSCONF(obscurece(it.key(), it.value(), chave)) + '"';
     }
 
     QByteArray doc =

@@ -19,6 +19,10 @@ int NumeroCampoSCONF(const QString& nome);
 // The file's bytes for the clear values `campos` (column number -> value; absent columns are not
 // in the row). Raises EConversao when a column number is not 1 to 80, or when a value has a
 // character outside Windows-1252 or more than 255 bytes, which the suite's columns cannot hold.
+// An attribute value of the data packet as 8-bit text: markup characters as entities and every
+// control character as a three-digit reference ("&#013;"), since obscuring produces them.
+QByteArray EscapaAtributoSCONF(const QByteArray& bytes);
+
 QByteArray MontaSCONF(const QMap<int, QString>& campos, quint16 chave);
 
 // Writes MontaSCONF's bytes to `arquivo` through a temporary file renamed into place, so a reader

@@ -1,5 +1,6 @@
 #include "SconfTeste.h"
 
+#include "data/EscritaSCONF.h"
 #include "util/Cp1252.h"
 
 #include <QFile>
@@ -15,36 +16,6 @@ QByteArray obscureceSconf(const QString& claro, quint16 chave) {
 }
 
 namespace {
-
-// An attribute value as 8-bit text: markup characters as entities, control characters as
-// three-digit references ("&#013;").
-QByteArray escapaAtributo(const QByteArray& bytes) {
-    QByteArray saida;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '&':
-            saida += "&amp;";
-            break;
-        case '<':
-            saida += "&lt;";
-            break;
-        case '>':
-            saida += "&gt;";
-            break;
-        case '"':
-            saida += "&quot;";
-            break;
-        default:
-            if (u < 0x20) {
-                saida += "&#" + QByteArray::number(u).rightJustified(3, '0') + ';';
-            } else {
-                saida += c;
-            }
-        }
-    }
-    return saida;
-}
 
 QByteArray nomeCampo(int numero) {
     return "CAMPO_" + QByteArray::number(numero).rightJustified(2, '0');
@@ -102,8 +73,8 @@ QByteArray SconfTeste::xml() const {
     for (const auto& linha : linhas) {
         doc += "<ROW RowState=\"4\"";
         for (auto it = linha.cbegin(); it != linha.cend(); ++it) {
-            doc +=
-                ' ' + nomeCampo(it.key()) + "=\"" + escapaAtributo(obscureceSconf(it.value(), chave)) + '"';
+            doc += ' ' + nomeCampo(it.key()) + "=\"" +
+                   EscapaAtributoSCONF(obscureceSconf(it.value(), chave)) + '"';
         }
         doc += "/>";
     }
