@@ -531,8 +531,7 @@ bool TDM::LeParametrosSCONF(QString& erro) {
 bool TDM::Conectar(QString& erro, bool pAlimentaParametros) {
     if (!pAlimentaParametros) {
         try {
-            FCnxGestao.fecha();
-            FCnxGestao.abre();
+            FCnxGestao.reabre();
             return true;
         } catch (...) {
             erro = mensagemDaFalha();

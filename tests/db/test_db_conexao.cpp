@@ -75,6 +75,41 @@ TEST_F(ConexaoFirebird, AbreFechaEReabreComOsMesmosAjustes) {
     EXPECT_EQ(c.parametro("Database"), banco_->database());
 }
 
+// Re-opening puts a new session in place of the old one (or of none) and closes every statement;
+// when the new one cannot be opened, the connection ends up closed with the driver's message.
+TEST_F(ConexaoFirebird, ReabreTrocaASessaoOuTerminaFechada) {
+    Conexao c;
+    banco_->configura(c);
+    c.reabre();
+    ASSERT_TRUE(c.aberta());
+    Consulta q(c);
+    q.setTexto(QStringLiteral("SELECT ID FROM T"));
+    q.abre();
+    db::Sessao* antiga = &c.sessao();
+    c.reabre();
+    EXPECT_TRUE(c.aberta());
+    EXPECT_NE(&c.sessao(), antiga);
+    EXPECT_FALSE(q.aberta());
+    q.abre();
+    EXPECT_EQ(q.campoInteiro("ID"), 42);
+
+    QTemporaryDir pasta;
+    const QString ausente = pasta.filePath(QStringLiteral("nao-existe.fdb"));
+    c.setParametro("Database", ausente);
+    try {
+        c.reabre();
+        ADD_FAILURE() << "a conexão reabriu num banco ausente";
+    } catch (const EBancoDados& e) {
+        EXPECT_TRUE(e.mensagem().contains(ausente)) << e.what();
+    }
+    EXPECT_FALSE(c.aberta());
+    EXPECT_FALSE(q.aberta());
+    EXPECT_EQ(c.parametro("Database"), ausente);
+    c.setParametro("Database", banco_->database());
+    c.reabre();
+    EXPECT_EQ(leId(c), 42);
+}
+
 TEST_F(ConexaoFirebird, DriverIDSemDiferencaDeCaixa) {
     Conexao c;
     banco_->configura(c);

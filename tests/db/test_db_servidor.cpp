@@ -68,6 +68,40 @@ TEST_F(ServidorFirebird, ConsultaEInsereViaTcp) {
     EXPECT_EQ(n.campoMoeda("S").raw(), -12300); // -1,2345 stored as -1,23
 }
 
+// The database shut down on the server drops the session under the connection: re-opening fails
+// while it is down and, once it is back, replaces the dead session without a complaint about it.
+TEST_F(ServidorFirebird, ReabreDepoisQueOBancoSaiuDoArEVoltou) {
+    Conexao c;
+    banco_->configura(c);
+    c.abre();
+    Consulta q(c);
+    q.setTexto(QStringLiteral("SELECT COUNT(*) AS N FROM T_REG"));
+    q.abre();
+    EXPECT_EQ(q.campoInteiro("N"), 1);
+
+    banco_->tiraDoAr();
+    try {
+        c.reabre();
+        ADD_FAILURE() << "reabriu com o banco fora do ar";
+    } catch (const EBancoDados& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("shutdown"))) << e.what();
+        EXPECT_FALSE(e.mensagem().contains(servidor_.senha));
+    }
+    EXPECT_FALSE(c.aberta());
+    EXPECT_FALSE(q.aberta());
+    banco_->voltaAoAr();
+    c.reabre();
+    q.abre();
+    EXPECT_EQ(q.campoInteiro("N"), 1);
+
+    // Down and back between two re-opens: the session held is dead, the next re-open still works.
+    banco_->tiraDoAr();
+    banco_->voltaAoAr();
+    c.reabre();
+    q.abre();
+    EXPECT_EQ(q.campoInteiro("N"), 1);
+}
+
 TEST_F(ServidorFirebird, SenhaErradaTrazATextoDoServidor) {
     Conexao c;
     banco_->configura(c);

@@ -2,7 +2,6 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,20 +45,18 @@ TEST_F(InstanciaUnica, AnotherProcessSeesTheMarkAndTheMarkDiesWithItsHolder) {
 
     // A holder killed outright leaves no mark behind.
     QProcess dono;
-    // The shell becomes `sleep` and keeps the locked descriptor: the lock lives exactly as long as it.
+    // flock(1) takes the lock on the shell's descriptor 9 and exits; the shell says so and becomes
+    // `sleep`, which keeps the descriptor: from then on the lock lives exactly as long as it.
     dono.start(QStringLiteral("sh"),
-               {QStringLiteral("-c"), QStringLiteral("exec 9>\"$1\" && flock 9 && exec sleep 60"),
+               {QStringLiteral("-c"),
+                QStringLiteral("exec 9>\"$1\" && flock 9 && echo preso && exec sleep 60"),
                 QStringLiteral("sh"), arquivo});
     ASSERT_TRUE(dono.waitForStarted());
-    bool vista = false;
-    for (int i = 0; i < 500 && !vista; ++i) {
-        TInstanciaUnica tentativa(QStringLiteral("quelvano"), pasta.path());
-        vista = tentativa.ocupada();
-        if (!vista) {
-            QThread::msleep(10);
-        }
+    while (!dono.canReadLine() && dono.waitForReadyRead(10000)) {
     }
-    ASSERT_TRUE(vista) << "the helper never took the lock";
+    ASSERT_EQ(dono.readLine().trimmed(), "preso") << "the helper never took the lock";
+    TInstanciaUnica tentativa(QStringLiteral("quelvano"), pasta.path());
+    EXPECT_TRUE(tentativa.ocupada());
     dono.kill();
     ASSERT_TRUE(dono.waitForFinished());
     TInstanciaUnica depois(QStringLiteral("quelvano"), pasta.path());

@@ -1,6 +1,8 @@
-// The headless program run as a separate process while its database goes away and comes back, and
-// with a consultation register it cannot read.
+// The headless program run as a separate process while its database goes away and comes back (a
+// database on the test server, shut down and brought back on line), and with a consultation
+// register it cannot read.
 
+#include "support/FirebirdTeste.h"
 #include "support/HeadlessTeste.h"
 #include "support/ImpressaoQt.h"
 #include "support/exchange_linhas.h"
@@ -24,6 +26,9 @@ const QString ErroReconexao = QStringLiteral("Erro ao tentar reconectar-se ao ba
 
 TEST(HeadlessBanco, RequestsWaitUntouchedWhileTheDatabaseIsAwayAndAreAnsweredOnceItIsBack) {
     InstalacaoHeadless inst;
+    if (!inst.usaServidor()) {
+        GTEST_SKIP() << teste::motivoSemServidor().toStdString();
+    }
     inst.gravaSconf();
     ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
     ASSERT_TRUE(servico.inicia());
@@ -32,9 +37,11 @@ TEST(HeadlessBanco, RequestsWaitUntouchedWhileTheDatabaseIsAwayAndAreAnsweredOnc
     inst.deixaPedido(QStringLiteral("RETAG.001"), {linhaClienteDemo()});
     ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.001")); }))
         << servico.relato().toStdString();
+    // The reply goes out before the register row is written: the first file is done once its row is
+    // there (a server database can be read while the service runs).
+    ASSERT_TRUE(esperaAte([&] { return inst.linhasRegistro() == 1; })) << servico.relato().toStdString();
 
-    const QString fora = inst.base.caminho() + QStringLiteral(".fora");
-    ASSERT_TRUE(QFile::rename(inst.base.caminho(), fora));
+    inst.tiraBancoDoAr();
     const QByteArray pedido = arquivoPedido({linhaClienteDemo()});
     inst.deixaPedido(QStringLiteral("RETAG.002"), {linhaClienteDemo()});
     ASSERT_TRUE(servico.esperaErro(ErroReconexao)) << servico.relato().toStdString();
@@ -46,7 +53,7 @@ TEST(HeadlessBanco, RequestsWaitUntouchedWhileTheDatabaseIsAwayAndAreAnsweredOnc
     EXPECT_EQ(inst.arquivos(inst.recebe), QStringList{QStringLiteral("RETAG.001")});
     EXPECT_TRUE(servico.rodando());
 
-    ASSERT_TRUE(QFile::rename(fora, inst.base.caminho()));
+    inst.voltaBancoAoAr();
     ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.002")); }))
         << servico.relato().toStdString();
     const QString resposta = deCp1252(inst.conteudo(inst.recebe, QStringLiteral("RETAG.002")));
@@ -70,14 +77,17 @@ TEST(HeadlessBanco, RequestsWaitUntouchedWhileTheDatabaseIsAwayAndAreAnsweredOnc
 
 TEST(HeadlessBanco, DatabaseAwayAtClosingKeepsTheServiceUpWithoutSavingTheSettings) {
     InstalacaoHeadless inst;
+    if (!inst.usaServidor()) {
+        GTEST_SKIP() << teste::motivoSemServidor().toStdString();
+    }
     inst.gravaSconf();
     ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
     ASSERT_TRUE(servico.inicia());
     ASSERT_TRUE(servico.esperaAtivo()) << servico.relato().toStdString();
 
-    // A waiting request makes every tick re-open the connection, which fails while the file is away.
-    const QString fora = inst.base.caminho() + QStringLiteral(".fora");
-    ASSERT_TRUE(QFile::rename(inst.base.caminho(), fora));
+    // A waiting request makes every tick re-open the connection, which fails while the database is
+    // away.
+    inst.tiraBancoDoAr();
     inst.deixaPedido(QStringLiteral("RETAG.006"), {linhaClienteDemo()});
     ASSERT_TRUE(servico.esperaErro(ErroReconexao)) << servico.relato().toStdString();
 
@@ -88,7 +98,7 @@ TEST(HeadlessBanco, DatabaseAwayAtClosingKeepsTheServiceUpWithoutSavingTheSettin
     EXPECT_FALSE(QFile::exists(inst.caminhoIni())) << "the log comes before the settings";
 
     // Back again: the waiting request is answered, and the next closing goes through.
-    ASSERT_TRUE(QFile::rename(fora, inst.base.caminho()));
+    inst.voltaBancoAoAr();
     ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.006")); }))
         << servico.relato().toStdString();
     servico.sinal(SIGTERM);

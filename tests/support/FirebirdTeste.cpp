@@ -13,6 +13,42 @@ namespace teste {
 
 namespace {
 
+// Runs a Firebird tool with the credentials in its environment (never on a command line).
+QByteArray rodaFerramenta(const QString& programa, const QStringList& argumentos, const QByteArray& entrada,
+                          const QString& usuario, const QString& senha, const QString& oQue) {
+    QProcess processo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), usuario);
+    env.insert(QStringLiteral("ISC_PASSWORD"), senha);
+    processo.setProcessEnvironment(env);
+    processo.setProcessChannelMode(QProcess::MergedChannels);
+    processo.start(programa, argumentos);
+    if (!processo.waitForStarted(30000)) {
+        throw std::runtime_error((programa + " did not start: " + processo.errorString()).toStdString());
+    }
+    processo.write(entrada);
+    processo.closeWriteChannel();
+    if (!processo.waitForFinished(300000)) {
+        processo.kill();
+        processo.waitForFinished();
+        throw std::runtime_error((programa + " did not finish: " + oQue).toStdString());
+    }
+    const QByteArray saida = processo.readAll();
+    if (processo.exitStatus() != QProcess::NormalExit || processo.exitCode() != 0) {
+        throw std::runtime_error(
+            QStringLiteral("%1 failed (%2): %3").arg(programa, oQue, QString::fromUtf8(saida)).toStdString());
+    }
+    return saida;
+}
+
+void propriedadesDoBanco(const ServidorTeste& servidor, const QString& arquivo, const QStringList& acao) {
+    rodaFerramenta(QStringLiteral("fbsvcmgr"),
+                   QStringList{servidor.endereco + QStringLiteral(":service_mgr"),
+                               QStringLiteral("-action_properties"), QStringLiteral("-dbname"), arquivo} +
+                       acao,
+                   {}, servidor.usuario, servidor.senha, acao.join(u' '));
+}
+
 QString literalSql(const QString& texto) {
     QString t = texto;
     t.replace(u'\'', QLatin1String("''"));
@@ -39,6 +75,16 @@ QString motivoSemServidor() {
     return QStringLiteral("QUELVANO_FB_SERVER is not set: start the test server with "
                           "`scripts/firebird-server.sh start` and source scripts/firebird-server.env "
                           "(scripts/test.sh does both)");
+}
+
+void tiraBancoDoAr(const ServidorTeste& servidor, const QString& arquivo) {
+    propriedadesDoBanco(servidor, arquivo,
+                        {QStringLiteral("-prp_shutdown_mode"), QStringLiteral("prp_sm_full"),
+                         QStringLiteral("-prp_force_shutdown"), QStringLiteral("0")});
+}
+
+void voltaBancoAoAr(const ServidorTeste& servidor, const QString& arquivo) {
+    propriedadesDoBanco(servidor, arquivo, {QStringLiteral("-prp_db_online")});
 }
 
 QString caminhoFonte(const QString& relativo) {
@@ -70,7 +116,7 @@ std::unique_ptr<BancoTeste> BancoTeste::criaNoServidor(const ServidorTeste& serv
         throw std::runtime_error("QUELVANO_FB_DATADIR is not set");
     }
     std::unique_ptr<BancoTeste> banco(new BancoTeste);
-    banco->noServidor_ = true;
+    banco->servidor_ = servidor;
     banco->usuario_ = servidor.usuario;
     banco->senha_ = servidor.senha;
     banco->arquivo_ =
@@ -88,7 +134,7 @@ std::unique_ptr<BancoTeste> BancoTeste::criaNoServidor(const ServidorTeste& serv
 }
 
 BancoTeste::~BancoTeste() {
-    if (noServidor_ && !database_.isEmpty()) {
+    if (servidor_ && !database_.isEmpty()) {
         try {
             rodaIsql({}, QStringLiteral("CONNECT %1;\nDROP DATABASE;\n").arg(literalSql(database_)).toUtf8(),
                      QStringLiteral("DROP DATABASE"));
@@ -145,29 +191,21 @@ void BancoTeste::rodaIsql(const QStringList& argumentos, const QByteArray& entra
 
 void BancoTeste::roda(const QString& programa, const QStringList& argumentos, const QByteArray& entrada,
                       const QString& oQue) {
-    QProcess processo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // Credentials through the environment: they never appear on a command line.
-    env.insert(QStringLiteral("ISC_USER"), usuario_);
-    env.insert(QStringLiteral("ISC_PASSWORD"), senha_);
-    processo.setProcessEnvironment(env);
-    processo.setProcessChannelMode(QProcess::MergedChannels);
-    processo.start(programa, argumentos);
-    if (!processo.waitForStarted(30000)) {
-        throw std::runtime_error((programa + " did not start: " + processo.errorString()).toStdString());
+    rodaFerramenta(programa, argumentos, entrada, usuario_, senha_, oQue);
+}
+
+void BancoTeste::tiraDoAr() {
+    if (!servidor_) {
+        throw std::runtime_error("only a server database can be shut down");
     }
-    processo.write(entrada);
-    processo.closeWriteChannel();
-    if (!processo.waitForFinished(300000)) {
-        processo.kill();
-        processo.waitForFinished();
-        throw std::runtime_error((programa + " did not finish: " + oQue).toStdString());
+    tiraBancoDoAr(*servidor_, arquivo_);
+}
+
+void BancoTeste::voltaAoAr() {
+    if (!servidor_) {
+        throw std::runtime_error("only a server database can be shut down");
     }
-    const QByteArray saida = processo.readAll();
-    if (processo.exitStatus() != QProcess::NormalExit || processo.exitCode() != 0) {
-        throw std::runtime_error(
-            QStringLiteral("%1 failed (%2): %3").arg(programa, oQue, QString::fromUtf8(saida)).toStdString());
-    }
+    voltaBancoAoAr(*servidor_, arquivo_);
 }
 
 } // namespace teste

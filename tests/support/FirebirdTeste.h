@@ -25,6 +25,13 @@ struct ServidorTeste {
 std::optional<ServidorTeste> servidorTeste();
 QString motivoSemServidor();
 
+// Shuts a database of the test server down at once (every session on it is dropped and no new one
+// is accepted), or brings it back on line: a database that goes away and comes back. Runs the
+// server's service manager with the credentials in its environment; raises std::runtime_error
+// with its output on failure.
+void tiraBancoDoAr(const ServidorTeste& servidor, const QString& arquivo);
+void voltaBancoAoAr(const ServidorTeste& servidor, const QString& arquivo);
+
 // A file of the source tree, e.g. caminhoFonte("db/firebird/schema.sql").
 QString caminhoFonte(const QString& relativo);
 
@@ -58,6 +65,10 @@ public:
     // do), then commits.
     void executa(const QStringList& comandos);
 
+    // Server databases only: see tiraBancoDoAr and voltaBancoAoAr.
+    void tiraDoAr();
+    void voltaAoAr();
+
 private:
     BancoTeste() = default;
     void criaBanco();
@@ -70,7 +81,7 @@ private:
     QString arquivo_;
     QString usuario_ = QStringLiteral("SYSDBA");
     QString senha_ = QStringLiteral("masterkey");
-    bool noServidor_ = false;
+    std::optional<ServidorTeste> servidor_;
 };
 
 } // namespace teste

@@ -2,6 +2,7 @@
 
 #include "data/DM.h"
 #include "platform/db/Consulta.h"
+#include "support/FirebirdTeste.h"
 #include "support/exchange_linhas.h"
 
 #include <QCoreApplication>
@@ -53,9 +54,47 @@ InstalacaoHeadless::InstalacaoHeadless() {
     copiaExecutavel(QStringLiteral(QUELVANO_EXE), exe);
 
     sconf = SconfTeste::firebirdLocal(base.caminho());
+    sconfBanco_ = sconf;
     sconf.campos[23] = manda;
     sconf.campos[24] = recebe;
     sconf.campos[29] = QStringLiteral("100");
+}
+
+bool InstalacaoHeadless::usaServidor() {
+    servidor_ = ServidorFirebirdTeste::doAmbiente();
+    if (!servidor_) {
+        return false;
+    }
+    baseServidor_ = std::make_unique<BaseServidorTeste>(*servidor_);
+    for (SconfTeste* s : {&sconf, &sconfBanco_}) {
+        s->campos[1] = servidor_->servidor;
+        s->campos[5] = baseServidor_->caminho();
+        s->campos[8] = servidor_->usuario;
+        s->campos[9] = servidor_->senha;
+    }
+    return true;
+}
+
+namespace {
+
+teste::ServidorTeste comoServidorTeste(const ServidorFirebirdTeste& s) {
+    return {s.servidor, s.usuario, s.senha, s.pastaDados};
+}
+
+} // namespace
+
+void InstalacaoHeadless::tiraBancoDoAr() const {
+    if (!baseServidor_) {
+        throw std::runtime_error("the database is not on the test server");
+    }
+    teste::tiraBancoDoAr(comoServidorTeste(*servidor_), baseServidor_->caminho());
+}
+
+void InstalacaoHeadless::voltaBancoAoAr() const {
+    if (!baseServidor_) {
+        throw std::runtime_error("the database is not on the test server");
+    }
+    teste::voltaBancoAoAr(comoServidorTeste(*servidor_), baseServidor_->caminho());
 }
 
 void InstalacaoHeadless::gravaSconf() const {
@@ -109,7 +148,7 @@ QStringList InstalacaoHeadless::arquivos(const QString& pasta) const {
 }
 
 QList<QStringList> InstalacaoHeadless::linhasLog() const {
-    auto dm = base.conectaDM();
+    auto dm = base.conectaDM(sconfBanco_);
     db::Consulta q(dm->FCnxGestao);
     q.setTexto(QStringLiteral("SELECT COD_LOJA, DES_LOG, CAMINHO_MANDA, CAMINHO_RECEBE "
                               "FROM TAB_LOG_ONLINE_QUELVANO ORDER BY NUM_REGISTRO"));
@@ -132,7 +171,7 @@ QStringList InstalacaoHeadless::descricoesLog() const {
 }
 
 int InstalacaoHeadless::linhasRegistro() const {
-    auto dm = base.conectaDM();
+    auto dm = base.conectaDM(sconfBanco_);
     db::Consulta q(dm->FCnxGestao);
     q.setTexto(QStringLiteral("SELECT COUNT(*) AS N FROM TAB_QUELVANO"));
     q.abre();

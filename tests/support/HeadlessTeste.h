@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Runs `condicao` every few milliseconds, processing events in between, until it holds or
 // `prazoMs` has passed; returns its last result.
@@ -36,6 +37,13 @@ public:
     // exchange interval.
     SconfTeste sconf;
 
+    // Moves the database to the test server: a copy of the demo database there, named over TCP in
+    // the installation file. False (nothing changed) when there is no test server.
+    bool usaServidor();
+    // The server database shut down at once (every session dropped, none accepted) and back on line.
+    void tiraBancoDoAr() const;
+    void voltaBancoAoAr() const;
+
     void gravaSconf() const;
     QString sconfXml() const;
     QString caminhoIni() const;
@@ -48,7 +56,8 @@ public:
     bool existe(const QString& pasta, const QString& nome) const;
     QStringList arquivos(const QString& pasta) const; // file names, sorted
 
-    // Read through a connection of the test process: only once no service holds the database.
+    // Read through a connection of the test process: for an embedded database only once no service
+    // holds it.
     QStringList descricoesLog() const;    // DES_LOG in NUM_REGISTRO order
     QList<QStringList> linhasLog() const; // COD_LOJA, DES_LOG, CAMINHO_MANDA, CAMINHO_RECEBE
     int linhasRegistro() const;           // rows of TAB_QUELVANO
@@ -59,6 +68,9 @@ public:
 
 private:
     QTemporaryDir marcas_;
+    std::optional<ServidorFirebirdTeste> servidor_;
+    std::unique_ptr<BaseServidorTeste> baseServidor_;
+    SconfTeste sconfBanco_; // the database's own settings, whatever a test does to `sconf`
 };
 
 // One run of the headless program. Standard output and standard error are collected as they come.

@@ -95,16 +95,38 @@ QString Conexao::parametro(const QString& nome) const {
     return i >= 0 ? d->parametros.at(i).second : QString();
 }
 
+std::pair<std::unique_ptr<Driver>, std::unique_ptr<Sessao>> Conexao::conectaNova() const {
+    // A new driver object each time: a changed DriverID or client library takes effect here.
+    std::unique_ptr<Driver> driver = criaDriver(driverName());
+    driver->carregaBiblioteca(d->vendorLib);
+    std::unique_ptr<Sessao> sessao =
+        driver->conecta(parametro(QStringLiteral("Database")), parametro(QStringLiteral("User_Name")),
+                        parametro(QStringLiteral("Password")));
+    return {std::move(driver), std::move(sessao)};
+}
+
 void Conexao::abre() {
     if (d->sessao) {
         return;
     }
-    // A new driver object each time: a changed DriverID or client library takes effect here.
-    std::unique_ptr<Driver> driver = criaDriver(driverName());
-    driver->carregaBiblioteca(d->vendorLib);
-    d->sessao = driver->conecta(parametro(QStringLiteral("Database")), parametro(QStringLiteral("User_Name")),
-                                parametro(QStringLiteral("Password")));
+    auto [driver, sessao] = conectaNova();
+    d->sessao = std::move(sessao);
     d->driver = std::move(driver);
+}
+
+void Conexao::reabre() {
+    // The new session comes before the old one goes: the database never drops to no session of
+    // this program, so the engine keeps it open, with its cache, from one re-open to the next.
+    std::pair<std::unique_ptr<Driver>, std::unique_ptr<Sessao>> nova;
+    try {
+        nova = conectaNova();
+    } catch (...) {
+        fecha();
+        throw;
+    }
+    fecha();
+    d->sessao = std::move(nova.second);
+    d->driver = std::move(nova.first);
 }
 
 void Conexao::fecha() {

@@ -5,9 +5,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace db {
 
@@ -31,22 +31,28 @@ public:
     QString vendorLib() const;
 
     void limpaParametros();
-    void setParametro(const QString& nome, const QString& valor);  // names without regard to case
+    void setParametro(const QString& nome, const QString& valor); // names without regard to case
     QString parametro(const QString& nome) const;
 
-    void abre();  // raises EBancoDados with the driver's message
+    void abre(); // raises EBancoDados with the driver's message
     void fecha();
+    // Closes and opens again with the settings it has, opening the new session before closing the
+    // old one; when the new one cannot be opened the connection ends up closed and the driver's
+    // message is raised. Either way every statement is closed.
+    void reabre();
     bool aberta() const;
 
-    Sessao& sessao();  // raises EBancoDados when closed
+    Sessao& sessao(); // raises EBancoDados when closed
 
     // Statements register themselves so that closing the connection closes them.
     void registra(Consulta* consulta);
     void desregistra(Consulta* consulta);
 
 private:
+    std::pair<std::unique_ptr<Driver>, std::unique_ptr<Sessao>> conectaNova() const;
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
 
-}  // namespace db
+} // namespace db
