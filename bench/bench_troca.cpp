@@ -8,8 +8,10 @@
 //               [--window W] [--linger S] [--quelvano PATH] [--no-floor] [--no-service]
 //
 //   --files N     request files through the running program (default 1000; --quick: 200)
-//   --floor-files F  files through each of the two floors (default 500; --quick: 100): with another
-//                 attachment held open (warm: the floor the running program is held to) and without
+//   --floor-files F  files through each of the two floors (default 500; --quick: 100): the tick as
+//                 it runs, whose re-open opens the new session before closing the old one (warm:
+//                 the floor the running program is held to), and the connection closed before each
+//                 file (cold: every re-open opens the database afresh, for comparison)
 //   --rows R      consultations registered today before anything starts (default 0)
 //   --linger S    ALTER DATABASE SET LINGER TO S on the demo database before it is copied (the
 //                 engine then keeps the database open S seconds after its last detach)
@@ -542,8 +544,8 @@ struct Resultado {
 };
 
 struct Piso {
-    Resultado quente; // another attachment to the database stays open: the re-open finds it open
-    Resultado frio;   // nothing else attached: every re-open opens the database afresh
+    Resultado quente; // the tick as it runs: the database stays open from one re-open to the next
+    Resultado frio;   // the connection closed before each file: every re-open opens the database afresh
 };
 
 // The two floors take turns in batches, so that the machine's load weighs on both alike.
@@ -561,24 +563,28 @@ Piso medePiso(const Instalacao& inst, int arquivos) {
     // The ticks are called here; the timer never fires without an event loop.
     servico.troca.tmStatusSaldoCli.stop();
 
-    db::Conexao outra;
-    const db::Conexao& principal = servico.dm.FCnxGestao;
-    outra.setDriverName(principal.driverName());
-    outra.setVendorLib(principal.vendorLib());
-    for (const char* p : {"Database", "User_Name", "Password", "DriverID"}) {
-        outra.setParametro(QString::fromLatin1(p), principal.parametro(QString::fromLatin1(p)));
-    }
-
-    auto lote = [&](int inicio, int quantos, Resultado& r) {
+    // One tick over `quantos` files; cold: one tick per file, the connection closed before each.
+    auto lote = [&](int inicio, int quantos, Resultado& r, bool frio) {
+        const auto tick = [&] {
+            const double cpu0 = cpuMsProprio();
+            const auto t0 = Relogio::now();
+            if (frio) {
+                servico.dm.FCnxGestao.fecha();
+            }
+            servico.troca.tmStatusSaldoCliTimer();
+            const auto t1 = Relogio::now();
+            r.cpuMs += cpuMsProprio() - cpu0;
+            r.wallMs += msEntre(t0, t1);
+        };
         for (int k = 0; k < quantos; ++k) {
             depoePedido(inst.manda, k, conteudoPedido(inicio + k));
+            if (frio) {
+                tick();
+            }
         }
-        const double cpu0 = cpuMsProprio();
-        const auto t0 = Relogio::now();
-        servico.troca.tmStatusSaldoCliTimer();
-        const auto t1 = Relogio::now();
-        r.cpuMs += cpuMsProprio() - cpu0;
-        r.wallMs += msEntre(t0, t1);
+        if (!frio) {
+            tick();
+        }
         r.arquivos += quantos;
         const int respostas =
             static_cast<int>(QDir(inst.recebe).entryList({QStringLiteral("RETAG.*")}, QDir::Files).size());
@@ -588,15 +594,13 @@ Piso medePiso(const Instalacao& inst, int arquivos) {
         inst.limpaRespostas();
     };
     Resultado aquecimento;
-    lote(0, 2 * TamanhoMix, aquecimento);
+    lote(0, 2 * TamanhoMix, aquecimento, false);
     Piso piso;
     constexpr int Lote = 50;
     for (int feitos = 0; feitos < arquivos; feitos += Lote) {
         const int n = std::min(Lote, arquivos - feitos);
-        outra.abre();
-        lote(feitos, n, piso.quente);
-        outra.fecha();
-        lote(feitos, n, piso.frio);
+        lote(feitos, n, piso.quente, false);
+        lote(feitos, n, piso.frio, true);
     }
     servico.troca.tmStatusSaldoCli.stop();
     return piso;
@@ -831,8 +835,8 @@ int executa(const Opcoes& o) {
     if (o.piso) {
         Instalacao inst(raiz.path(), QStringLiteral("piso"), base, srv);
         const Piso p = medePiso(inst, o.arquivosPiso);
-        for (const auto& [nome, r] : {std::pair{"warm re-open (another attachment held)", p.quente},
-                                      std::pair{"cold re-open (nothing else attached)", p.frio}}) {
+        for (const auto& [nome, r] : {std::pair{"warm re-open (as the tick runs)", p.quente},
+                                      std::pair{"cold re-open (closed before each file)", p.frio}}) {
             imprime("floor, %s: %d files in %.2f s = %.1f files/s; per file %.2f ms wall, %.2f ms CPU\n",
                     nome, r.arquivos, r.wallMs / 1e3, r.arquivos * 1e3 / r.wallMs, r.wallMs / r.arquivos,
                     r.cpuMs / r.arquivos);

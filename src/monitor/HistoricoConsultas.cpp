@@ -1,9 +1,9 @@
 #include "monitor/HistoricoConsultas.h"
 
+#include "monitor/TextoValor.h"
 #include "platform/db/Consulta.h"
 #include "util/FormatoBR.h"
 
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -33,27 +33,6 @@ bool campoNumerico(const QString& campo) {
     return campoMoeda(campo) || campo == QLatin1String("COD_LOJA") || campo == QLatin1String("NUM_PDV");
 }
 
-QString textoDoValor(const db::Valor& valor) {
-    if (const auto* t = std::get_if<QString>(&valor)) {
-        return *t;
-    }
-    if (const auto* n = std::get_if<std::int64_t>(&valor)) {
-        return QString::number(*n);
-    }
-    if (const auto* m = std::get_if<Currency>(&valor)) {
-        return formatoGeral(*m);
-    }
-    if (const auto* r = std::get_if<double>(&valor)) {
-        return formatoGeral(*r);
-    }
-    if (const auto* dh = std::get_if<DateTime>(&valor)) {
-        // A moment at midnight is written as its date alone.
-        const double dias = dh->days();
-        return dias == std::trunc(dias) ? dataCurtaBR(dh->date()) : dataHoraBR(dh->toQDateTime());
-    }
-    return QString();
-}
-
 std::optional<double> numeroDoValor(const db::Valor& valor) {
     if (const auto* m = std::get_if<Currency>(&valor)) {
         return m->toDouble();
@@ -77,13 +56,13 @@ bool abaixoDeZero(const db::Valor& valor) {
 
 QString textoExibido(const QString& campo, const db::Valor& valor) {
     if (campo == QLatin1String("CHEQSAT")) {
-        return QryQuelvanoGSTCHEQSATGetText(textoDoValor(valor));
+        return QryQuelvanoGSTCHEQSATGetText(TextoDoValor(valor));
     }
     if (campoMoeda(campo)) {
         const std::optional<double> n = numeroDoValor(valor);
         return n ? formatoMoedaBR(*n) : QString();
     }
-    return textoDoValor(valor);
+    return TextoDoValor(valor);
 }
 
 bool somenteEspacos(const QString& texto) {
@@ -168,7 +147,7 @@ AparenciaCelula DBGridQuelvanoAparenciaCelula(const QString& campo, const db::Va
     }
 
     if (campo == QLatin1String("CHEQSAT")) {
-        const QString cheqSat = textoDoValor(valor);
+        const QString cheqSat = TextoDoValor(valor);
         a.alinhamento = AparenciaCelula::Alinhamento::Centro;
         if (cheqSat == QLatin1String("OUT")) {
             a.sublinhado = true;
@@ -191,13 +170,13 @@ AparenciaCelula DBGridQuelvanoAparenciaCelula(const QString& campo, const db::Va
             a.corTexto = cores::Vermelho;
         }
     } else if (campo == QLatin1String("MENSAGEM")) {
-        a.corTexto = corDaMensagem(textoDoValor(valor), Mensagem_CheqSat, Mensagem_Padrao);
+        a.corTexto = corDaMensagem(TextoDoValor(valor), Mensagem_CheqSat, Mensagem_Padrao);
     } else if (campo == QLatin1String("STATUS")) {
         a.alinhamento = AparenciaCelula::Alinhamento::Direita;
         // The smiling face is drawn over the unhappy one, so it is the one that shows.
         const bool abortado = numCgcCpf == QLatin1String("ABORTADO");
         a.icone =
-            !abortado && textoDoValor(valor) == QLatin1String("NC") ? icones::CaraFeliz : icones::CaraTriste;
+            !abortado && TextoDoValor(valor) == QLatin1String("NC") ? icones::CaraFeliz : icones::CaraTriste;
         a.iconeX = 1;
         a.iconeY = 2;
     }

@@ -181,30 +181,30 @@ class DataConexaoServidor : public DataConexao {
 protected:
     void SetUp() override {
         DataConexao::SetUp();
-        servidor = ServidorFirebirdTeste::doAmbiente();
+        servidor = teste::servidorTeste();
         if (!servidor) {
-            GTEST_SKIP() << "QUELVANO_FB_SERVER not set (scripts/firebird-server.sh start)";
+            GTEST_SKIP() << teste::motivoSemServidor().toStdString();
         }
         remota = std::make_unique<BaseServidorTeste>(*servidor);
     }
 
     SconfTeste sconfServidor(const QString& senha) const {
         SconfTeste s = base.sconf();
-        s.campos[1] = servidor->servidor;
+        s.campos[1] = servidor->endereco;
         s.campos[5] = remota->caminho();
         s.campos[8] = servidor->usuario;
         s.campos[9] = senha;
         return s;
     }
 
-    std::optional<ServidorFirebirdTeste> servidor;
+    std::optional<teste::ServidorTeste> servidor;
     std::unique_ptr<BaseServidorTeste> remota;
 };
 
 TEST_F(DataConexaoServidor, HostColonPathReachesTheServer) {
     auto dm = modulo(sconfServidor(servidor->senha));
     ASSERT_TRUE(dm->Conectar(erro, true)) << erro;
-    EXPECT_EQ(dm->PathBdGestao, servidor->servidor + u':' + remota->caminho());
+    EXPECT_EQ(dm->PathBdGestao, servidor->endereco + u':' + remota->caminho());
     EXPECT_EQ(dm->PathBdGestao, remota->database());
     EXPECT_TRUE(responde(*dm));
     ASSERT_TRUE(dm->Conectar(erro, false)) << erro;

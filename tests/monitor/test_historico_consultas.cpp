@@ -263,6 +263,8 @@ TEST(HistoricoQuelvanoCelulas, DecisoesPorColunaEValor) {
          aparencia("10/03/2026 14:25:36", Al::Esquerda)},
         {"MeiaNoiteSoData", "DTA_CONSULTA", dataHora(em(Dia, 0)), cpf, false, cheq, padrao,
          aparencia("10/03/2026", Al::Esquerda)},
+        {"MomentoZeroSemData", "DTA_CONSULTA", DateTime(), cpf, false, cheq, padrao,
+         aparencia("", Al::Esquerda)},
         {"Limite", "VAL_LIMITE", Currency::fromRaw(12345678), cpf, true, cheq, padrao,
          selecionada(aparencia("1.234,57", Al::Direita))},
     };

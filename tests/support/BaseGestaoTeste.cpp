@@ -157,17 +157,7 @@ void executaSql(db::Conexao& conexao, const QString& sql) {
     consulta.executa();
 }
 
-std::optional<ServidorFirebirdTeste> ServidorFirebirdTeste::doAmbiente() {
-    const QString servidor = qEnvironmentVariable("QUELVANO_FB_SERVER");
-    if (servidor.isEmpty()) {
-        return std::nullopt;
-    }
-    return ServidorFirebirdTeste{servidor, qEnvironmentVariable("QUELVANO_FB_USER", QStringLiteral("SYSDBA")),
-                                 qEnvironmentVariable("QUELVANO_FB_PASSWORD"),
-                                 qEnvironmentVariable("QUELVANO_FB_DATADIR")};
-}
-
-BaseServidorTeste::BaseServidorTeste(const ServidorFirebirdTeste& servidor, ConteudoBase conteudo) {
+BaseServidorTeste::BaseServidorTeste(const teste::ServidorTeste& servidor, ConteudoBase conteudo) {
     if (servidor.pastaDados.isEmpty()) {
         throw std::runtime_error("QUELVANO_FB_DATADIR is not set");
     }
@@ -182,7 +172,7 @@ BaseServidorTeste::BaseServidorTeste(const ServidorFirebirdTeste& servidor, Cont
             throw std::runtime_error(("cannot give " + caminho_ + " to the firebird user").toStdString());
         }
     }
-    database_ = servidor.servidor + u':' + caminho_;
+    database_ = servidor.endereco + u':' + caminho_;
 }
 
 BaseServidorTeste::~BaseServidorTeste() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/FirebirdTeste.h"
 #include "support/SconfTeste.h"
 
 #include <QString>
@@ -56,22 +57,11 @@ private:
 // Runs one statement on an open connection (committed at once).
 void executaSql(db::Conexao& conexao, const QString& sql);
 
-// The Firebird server started by scripts/firebird-server.sh, known from its environment
-// (QUELVANO_FB_SERVER "host/port", QUELVANO_FB_USER, QUELVANO_FB_PASSWORD, QUELVANO_FB_DATADIR).
-struct ServidorFirebirdTeste {
-    QString servidor;
-    QString usuario;
-    QString senha;
-    QString pastaDados;
-
-    static std::optional<ServidorFirebirdTeste> doAmbiente(); // empty when QUELVANO_FB_SERVER is unset
-};
-
 // A database on the test server: a copy of the per-process model in the server's data folder,
 // owned by the `firebird` user; removed with the object.
 class BaseServidorTeste {
 public:
-    BaseServidorTeste(const ServidorFirebirdTeste& servidor, ConteudoBase conteudo = ConteudoBase::Demo);
+    BaseServidorTeste(const teste::ServidorTeste& servidor, ConteudoBase conteudo = ConteudoBase::Demo);
     ~BaseServidorTeste();
     BaseServidorTeste(const BaseServidorTeste&) = delete;
     BaseServidorTeste& operator=(const BaseServidorTeste&) = delete;

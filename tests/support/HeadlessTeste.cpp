@@ -61,13 +61,13 @@ InstalacaoHeadless::InstalacaoHeadless() {
 }
 
 bool InstalacaoHeadless::usaServidor() {
-    servidor_ = ServidorFirebirdTeste::doAmbiente();
+    servidor_ = teste::servidorTeste();
     if (!servidor_) {
         return false;
     }
     baseServidor_ = std::make_unique<BaseServidorTeste>(*servidor_);
     for (SconfTeste* s : {&sconf, &sconfBanco_}) {
-        s->campos[1] = servidor_->servidor;
+        s->campos[1] = servidor_->endereco;
         s->campos[5] = baseServidor_->caminho();
         s->campos[8] = servidor_->usuario;
         s->campos[9] = servidor_->senha;
@@ -75,26 +75,18 @@ bool InstalacaoHeadless::usaServidor() {
     return true;
 }
 
-namespace {
-
-teste::ServidorTeste comoServidorTeste(const ServidorFirebirdTeste& s) {
-    return {s.servidor, s.usuario, s.senha, s.pastaDados};
-}
-
-} // namespace
-
 void InstalacaoHeadless::tiraBancoDoAr() const {
     if (!baseServidor_) {
         throw std::runtime_error("the database is not on the test server");
     }
-    teste::tiraBancoDoAr(comoServidorTeste(*servidor_), baseServidor_->caminho());
+    teste::tiraBancoDoAr(*servidor_, baseServidor_->caminho());
 }
 
 void InstalacaoHeadless::voltaBancoAoAr() const {
     if (!baseServidor_) {
         throw std::runtime_error("the database is not on the test server");
     }
-    teste::voltaBancoAoAr(comoServidorTeste(*servidor_), baseServidor_->caminho());
+    teste::voltaBancoAoAr(*servidor_, baseServidor_->caminho());
 }
 
 void InstalacaoHeadless::gravaSconf() const {

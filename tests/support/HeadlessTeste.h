@@ -68,7 +68,7 @@ public:
 
 private:
     QTemporaryDir marcas_;
-    std::optional<ServidorFirebirdTeste> servidor_;
+    std::optional<teste::ServidorTeste> servidor_;
     std::unique_ptr<BaseServidorTeste> baseServidor_;
     SconfTeste sconfBanco_; // the database's own settings, whatever a test does to `sconf`
 };

@@ -1,5 +1,4 @@
 #include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 // Every test runs inside a QCoreApplication, so timers and Qt's event loop work as in the program.

@@ -1,10 +1,10 @@
 #include "shell/gui/ModelosGrade.h"
 
 #include "data/ParametrosSCONF.h"
+#include "monitor/TextoValor.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/TabelaMemoria.h"
 #include "shell/gui/IconesGrade.h"
-#include "util/FormatoBR.h"
 
 #include <QPainter>
 #include <utility>
@@ -28,25 +28,6 @@ Qt::Alignment alinhamento(AparenciaCelula::Alinhamento a) {
         break;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
-QString textoDoValor(const db::Valor& valor) {
-    if (const auto* t = std::get_if<QString>(&valor)) {
-        return *t;
-    }
-    if (const auto* n = std::get_if<std::int64_t>(&valor)) {
-        return QString::number(*n);
-    }
-    if (const auto* m = std::get_if<Currency>(&valor)) {
-        return formatoGeral(*m);
-    }
-    if (const auto* r = std::get_if<double>(&valor)) {
-        return formatoGeral(*r);
-    }
-    if (const auto* dh = std::get_if<DateTime>(&valor)) {
-        return dh->days() == 0.0 ? QString() : dataHoraBR(dh->toQDateTime());
-    }
-    return QString();
 }
 
 } // namespace
@@ -263,5 +244,5 @@ QList<ColunaGrade> colunasLog() {
 }
 
 QString textoCampoLog(const QString&, const db::Valor& valor) {
-    return textoDoValor(valor);
+    return TextoDoValor(valor);
 }
