@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <csignal>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,49 +25,60 @@ QString linhaClienteDemo() {
 
 const QString ErroReconexao = QStringLiteral("Erro ao tentar reconectar-se ao banco de dados ");
 
-TEST(HeadlessBanco, RequestsWaitUntouchedWhileTheDatabaseIsAwayAndAreAnsweredOnceItIsBack) {
-    InstalacaoHeadless inst;
-    if (!inst.usaServidor()) {
-        GTEST_SKIP() << teste::motivoSemServidor().toStdString();
+// An installation whose database is on the test server, its service started with --debug and
+// already exchanging.
+class HeadlessBancoForaDoAr : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!inst.usaServidor()) {
+            GTEST_SKIP() << teste::motivoSemServidor().toStdString();
+        }
+        inst.gravaSconf();
+        servico = std::make_unique<ProcessoHeadless>(
+            inst, QStringList{QStringLiteral("--headless"), QStringLiteral("--debug")});
+        ASSERT_TRUE(servico->inicia());
+        ASSERT_TRUE(servico->esperaAtivo()) << servico->relato().toStdString();
     }
-    inst.gravaSconf();
-    ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
-    ASSERT_TRUE(servico.inicia());
-    ASSERT_TRUE(servico.esperaAtivo()) << servico.relato().toStdString();
+
+    InstalacaoHeadless inst;
+    std::unique_ptr<ProcessoHeadless> servico;
+};
+
+TEST_F(HeadlessBancoForaDoAr, RequestsWaitUntouchedWhileTheDatabaseIsAwayAndAreAnsweredOnceItIsBack) {
 
     inst.deixaPedido(QStringLiteral("RETAG.001"), {linhaClienteDemo()});
     ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.001")); }))
-        << servico.relato().toStdString();
+        << servico->relato().toStdString();
     // The reply goes out before the register row is written: the first file is done once its row is
     // there (a server database can be read while the service runs).
-    ASSERT_TRUE(esperaAte([&] { return inst.linhasRegistro() == 1; })) << servico.relato().toStdString();
+    ASSERT_TRUE(esperaAte([&] { return inst.linhasRegistro() == 1; })) << servico->relato().toStdString();
 
     inst.tiraBancoDoAr();
     const QByteArray pedido = arquivoPedido({linhaClienteDemo()});
     inst.deixaPedido(QStringLiteral("RETAG.002"), {linhaClienteDemo()});
-    ASSERT_TRUE(servico.esperaErro(ErroReconexao)) << servico.relato().toStdString();
+    ASSERT_TRUE(servico->esperaErro(ErroReconexao)) << servico->relato().toStdString();
     // A few more ticks: each adds its line and leaves the request alone.
-    ASSERT_TRUE(esperaAte([&] { return servico.erros().count(ErroReconexao) >= 3; }))
-        << servico.relato().toStdString();
+    ASSERT_TRUE(esperaAte([&] { return servico->erros().count(ErroReconexao) >= 3; }))
+        << servico->relato().toStdString();
     EXPECT_EQ(inst.arquivos(inst.manda), QStringList{QStringLiteral("RETAG.002")});
     EXPECT_EQ(inst.conteudo(inst.manda, QStringLiteral("RETAG.002")), pedido);
     EXPECT_EQ(inst.arquivos(inst.recebe), QStringList{QStringLiteral("RETAG.001")});
-    EXPECT_TRUE(servico.rodando());
+    EXPECT_TRUE(servico->rodando());
 
     inst.voltaBancoAoAr();
     ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.002")); }))
-        << servico.relato().toStdString();
+        << servico->relato().toStdString();
     const QString resposta = deCp1252(inst.conteudo(inst.recebe, QStringLiteral("RETAG.002")));
     EXPECT_EQ(resposta.size(), 496);
     EXPECT_EQ(resposta.mid(39, 30).trimmed(), "NADA CONSTA");
     EXPECT_TRUE(esperaAte([&] { return inst.arquivos(inst.manda).isEmpty(); }));
 
-    servico.sinal(SIGTERM);
-    ASSERT_TRUE(servico.esperaFim()) << servico.relato().toStdString();
-    EXPECT_EQ(servico.codigoSaida(), 0);
+    servico->sinal(SIGTERM);
+    ASSERT_TRUE(servico->esperaFim()) << servico->relato().toStdString();
+    EXPECT_EQ(servico->codigoSaida(), 0);
     // Every error-list entry (the database's message runs over several lines) is about reconnecting.
     const QRegularExpression inicioEntrada(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d - "));
-    for (const QString& linha : servico.linhasErro()) {
+    for (const QString& linha : servico->linhasErro()) {
         if (inicioEntrada.match(linha).hasMatch()) {
             EXPECT_TRUE(linha.contains(ErroReconexao)) << linha.toStdString();
         }
@@ -75,35 +87,27 @@ TEST(HeadlessBanco, RequestsWaitUntouchedWhileTheDatabaseIsAwayAndAreAnsweredOnc
     EXPECT_EQ(inst.descricoesLog(), (QStringList{"Abertura", "Fechamento"}));
 }
 
-TEST(HeadlessBanco, DatabaseAwayAtClosingKeepsTheServiceUpWithoutSavingTheSettings) {
-    InstalacaoHeadless inst;
-    if (!inst.usaServidor()) {
-        GTEST_SKIP() << teste::motivoSemServidor().toStdString();
-    }
-    inst.gravaSconf();
-    ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
-    ASSERT_TRUE(servico.inicia());
-    ASSERT_TRUE(servico.esperaAtivo()) << servico.relato().toStdString();
+TEST_F(HeadlessBancoForaDoAr, DatabaseAwayAtClosingKeepsTheServiceUpWithoutSavingTheSettings) {
 
     // A waiting request makes every tick re-open the connection, which fails while the database is
     // away.
     inst.tiraBancoDoAr();
     inst.deixaPedido(QStringLiteral("RETAG.006"), {linhaClienteDemo()});
-    ASSERT_TRUE(servico.esperaErro(ErroReconexao)) << servico.relato().toStdString();
+    ASSERT_TRUE(servico->esperaErro(ErroReconexao)) << servico->relato().toStdString();
 
-    servico.sinal(SIGTERM);
-    ASSERT_TRUE(servico.esperaErro(QStringLiteral("Exceção não tratada em bloco protegido: ")))
-        << servico.relato().toStdString();
-    EXPECT_TRUE(servico.rodando());
+    servico->sinal(SIGTERM);
+    ASSERT_TRUE(servico->esperaErro(QStringLiteral("Exceção não tratada em bloco protegido: ")))
+        << servico->relato().toStdString();
+    EXPECT_TRUE(servico->rodando());
     EXPECT_FALSE(QFile::exists(inst.caminhoIni())) << "the log comes before the settings";
 
     // Back again: the waiting request is answered, and the next closing goes through.
     inst.voltaBancoAoAr();
     ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.006")); }))
-        << servico.relato().toStdString();
-    servico.sinal(SIGTERM);
-    ASSERT_TRUE(servico.esperaFim()) << servico.relato().toStdString();
-    EXPECT_EQ(servico.codigoSaida(), 0);
+        << servico->relato().toStdString();
+    servico->sinal(SIGTERM);
+    ASSERT_TRUE(servico->esperaFim()) << servico->relato().toStdString();
+    EXPECT_EQ(servico->codigoSaida(), 0);
     EXPECT_TRUE(QFile::exists(inst.caminhoIni()));
     EXPECT_EQ(inst.descricoesLog(), (QStringList{"Abertura", "Fechamento"}));
 }

@@ -99,13 +99,7 @@ std::unique_ptr<BancoTeste> BancoTeste::criaEmbutido(const QStringList& scripts,
     }
     banco->arquivo_ = banco->pasta_.filePath(QStringLiteral("teste.fdb"));
     banco->database_ = banco->arquivo_;
-    banco->criaBanco();
-    for (const QString& script : scripts) {
-        banco->executaScript(script);
-    }
-    if (!comandos.isEmpty()) {
-        banco->executa(comandos);
-    }
+    banco->criaBanco(scripts, comandos);
     return banco;
 }
 
@@ -123,13 +117,7 @@ std::unique_ptr<BancoTeste> BancoTeste::criaNoServidor(const ServidorTeste& serv
         QDir(servidor.pastaDados)
             .filePath(QStringLiteral("qv-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
     banco->database_ = servidor.endereco + u':' + banco->arquivo_;
-    banco->criaBanco();
-    for (const QString& script : scripts) {
-        banco->executaScript(script);
-    }
-    if (!comandos.isEmpty()) {
-        banco->executa(comandos);
-    }
+    banco->criaBanco(scripts, comandos);
     return banco;
 }
 
@@ -152,7 +140,7 @@ void BancoTeste::configura(db::Conexao& conexao) const {
     conexao.setParametro(QStringLiteral("DriverID"), QStringLiteral("fB"));
 }
 
-void BancoTeste::criaBanco() {
+void BancoTeste::criaBanco(const QStringList& scripts, const QStringList& comandos) {
     rodaIsql({},
              QStringLiteral("CREATE DATABASE %1 PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n")
                  .arg(literalSql(database_))
@@ -162,6 +150,12 @@ void BancoTeste::criaBanco() {
     // several times slower.
     roda(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), database_}, {},
          QStringLiteral("gfix -write async"));
+    for (const QString& script : scripts) {
+        executaScript(script);
+    }
+    if (!comandos.isEmpty()) {
+        executa(comandos);
+    }
 }
 
 void BancoTeste::executaScript(const QString& arquivoScript) {

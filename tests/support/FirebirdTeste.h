@@ -71,7 +71,7 @@ public:
 
 private:
     BancoTeste() = default;
-    void criaBanco();
+    void criaBanco(const QStringList& scripts, const QStringList& comandos);
     void rodaIsql(const QStringList& argumentos, const QByteArray& entrada, const QString& oQue);
     void roda(const QString& programa, const QStringList& argumentos, const QByteArray& entrada,
               const QString& oQue);
