@@ -5,7 +5,7 @@
 // beforehand, one loop over all of them with the connection re-opened per file, as the tick does.
 //
 //   bench_troca [--quick] [--files N] [--floor-files F] [--rows R] [--tcp] [--latency M]
-//               [--window W] [--linger S] [--quelvano PATH] [--no-floor] [--no-service]
+//               [--window W] [--buffers P] [--quelvano PATH] [--no-floor] [--no-service]
 //
 //   --files N     request files through the running program (default 1000; --quick: 200)
 //   --floor-files F  files through each of the two floors (default 500; --quick: 100): the tick as
@@ -13,8 +13,9 @@
 //                 the floor the running program is held to), and the connection closed before each
 //                 file (cold: every re-open opens the database afresh, for comparison)
 //   --rows R      consultations registered today before anything starts (default 0)
-//   --linger S    ALTER DATABASE SET LINGER TO S on the demo database before it is copied (the
-//                 engine then keeps the database open S seconds after its last detach)
+//   --buffers P   page cache of the demo database, in pages (gfix -buffers, before it is copied);
+//                 the service keeps the database open, so its memory grows with the pages it
+//                 touches up to this cache (the engine's default when not given)
 //   --tcp         database on the server of scripts/firebird-server.sh (its .env file, or the
 //                 QUELVANO_FB_* variables)
 //   --latency M   single requests, one at a time, for the latency (default 100; --quick: 20)
@@ -93,7 +94,7 @@ constexpr int EsperaRespostaMs = 60000;
 struct Opcoes {
     int arquivos = 1000;
     int arquivosPiso = 500; // for each of the two floors
-    int linger = -1;        // ALTER DATABASE SET LINGER TO this many seconds; -1 leaves it
+    int buffers = 0;        // gfix -buffers on the demo database; 0 leaves the engine's default
     int linhas = 0;
     bool tcp = false;
     int latencia = 100;
@@ -200,9 +201,9 @@ void criaBaseDemo(const QString& arquivo) {
     }
 }
 
-// `quantas` consultations of today from midnight on, one second apart, and the linger of the
-// database when `linger` is 0 or more; embedded.
-void preparaBase(const QString& arquivo, int quantas, int linger) {
+// `quantas` consultations of today from midnight on, one second apart, and the page cache of the
+// database when `buffers` is more than 0; embedded.
+void preparaBase(const QString& arquivo, int quantas, int buffers) {
     db::Conexao c;
     c.setDriverName(QStringLiteral("fB"));
     c.setParametro(QStringLiteral("Database"), arquivo);
@@ -228,12 +229,16 @@ void preparaBase(const QString& arquivo, int quantas, int linger) {
             q.executa();
         }
     }
-    if (linger >= 0) {
-        db::Consulta q(c);
-        q.setTexto(QStringLiteral("ALTER DATABASE SET LINGER TO %1").arg(linger));
-        q.executa();
-    }
     c.fecha();
+    if (buffers > 0) {
+        QProcess gfix;
+        gfix.setProcessChannelMode(QProcess::MergedChannels);
+        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-buffers"), QString::number(buffers), arquivo});
+        if (!gfix.waitForFinished(60000) || gfix.exitStatus() != QProcess::NormalExit ||
+            gfix.exitCode() != 0) {
+            falha(QStringLiteral("gfix -buffers failed: ") + QString::fromLocal8Bit(gfix.readAll()));
+        }
+    }
 }
 
 // ---- requests ---------------------------------------------------------------------------------
@@ -822,13 +827,13 @@ int executa(const Opcoes& o) {
     if (o.tcp) {
         srv = leServidor();
     }
-    imprime("database: %s; rows already today: %d; files: %d; linger: %d; load average: %s\n",
-            srv ? ("TCP " + srv->endereco.toStdString()).c_str() : "embedded", o.linhas, o.arquivos, o.linger,
-            cargaMaquina().constData());
+    imprime("database: %s; rows already today: %d; files: %d; page buffers: %d; load average: %s\n",
+            srv ? ("TCP " + srv->endereco.toStdString()).c_str() : "embedded", o.linhas, o.arquivos,
+            o.buffers, cargaMaquina().constData());
     const QString base = raiz.filePath(QStringLiteral("base.fdb"));
     criaBaseDemo(base);
-    if (o.linhas > 0 || o.linger >= 0) {
-        preparaBase(base, o.linhas, o.linger);
+    if (o.linhas > 0 || o.buffers > 0) {
+        preparaBase(base, o.linhas, o.buffers);
     }
 
     std::optional<Resultado> piso;
@@ -873,8 +878,8 @@ int main(int argc, char** argv) {
             o.arquivos = numero(i);
         } else if (x == u"--floor-files") {
             o.arquivosPiso = numero(i);
-        } else if (x == u"--linger") {
-            o.linger = numero(i);
+        } else if (x == u"--buffers") {
+            o.buffers = numero(i);
         } else if (x == u"--rows") {
             o.linhas = numero(i);
         } else if (x == u"--latency") {
@@ -895,7 +900,7 @@ int main(int argc, char** argv) {
     }
     if (!ok || o.arquivos <= 0 || o.janela <= 0) {
         std::fprintf(stderr, "usage: bench_troca [--quick] [--files N] [--floor-files F] [--rows R] [--tcp] "
-                             "[--latency M] [--window W] [--linger S] [--quelvano PATH] [--no-floor] "
+                             "[--latency M] [--window W] [--buffers P] [--quelvano PATH] [--no-floor] "
                              "[--no-service]\n");
         return 2;
     }
