@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 // Base of every failure the system raises. The message is the text that reaches the error list

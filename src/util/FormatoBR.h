@@ -10,9 +10,9 @@
 // Numbers and dates are written the Brazilian way whatever the machine's locale: decimal comma,
 // day/month/four-digit year, 24-hour HH:MM:SS.
 
-QString dataHoraBR(const QDateTime& momento);  // "14/12/2026 06:30:27"
-QString dataCurtaBR(const QDate& data);        // "14/12/2026"
-QString horaLongaBR(const QTime& hora);        // "06:30:27"
+QString dataHoraBR(const QDateTime& momento); // "14/12/2026 06:30:27"
+QString dataCurtaBR(const QDate& data);       // "14/12/2026"
+QString horaLongaBR(const QTime& hora);       // "06:30:27"
 
 // General number format: the shortest decimal form with at most 15 significant digits, no
 // thousands separator, a leading minus, and a decimal comma only when there is a fraction.

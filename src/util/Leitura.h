@@ -3,7 +3,6 @@
 #include "util/Currency.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 

@@ -210,14 +210,15 @@ QStringList camposDiferentes(const DadosConsultaCliente& a, const DadosConsultaC
     CAMPO(linha)
     CAMPO(seq)
     CAMPO(seqChSat)
-    CAMPO(CNPJCPFCli) CAMPO(CNPJCPFCliCheq) CAMPO(MensagStatus) CAMPO(MensagAniv) CAMPO(NomeCli)
-        CAMPO(CodStatusPDV) CAMPO(DesStatusPDV) CAMPO(StatusPDV) CAMPO(StatusPDVChSat) CAMPO(CNPJCPFCliChSat)
-            CAMPO(NumCGC) CAMPO(NumFone) CAMPO(DesEndereco) CAMPO(DesNumero) CAMPO(DesBairro)
-                CAMPO(Finalizadora) CAMPO(EmpresaTrab) CAMPO(Mensagem) CAMPO(OpCx) CAMPO(FiscCx) CAMPO(Cidade)
-                    CAMPO(SiglaUF) CAMPO(Cep) CAMPO(CLoja) CAMPO(NumPDV) CAMPO(CodCli) CAMPO(CodConv)
-                        CAMPO(DtaNascimento) CAMPO(venda) CAMPO(limite) CAMPO(saldodisp) CAMPO(credito)
-                            CAMPO(debito) CAMPO(CodRetorno) CAMPO(TipoStatus) CAMPO(TipoCliente)
-                                CAMPO(TipoEntid) CAMPO(FlgConfirmStatus) CAMPO(FlgClienteFidelidade)
+    CAMPO(CNPJCPFCli)
+    CAMPO(CNPJCPFCliCheq) CAMPO(MensagStatus) CAMPO(MensagAniv) CAMPO(NomeCli) CAMPO(CodStatusPDV)
+        CAMPO(DesStatusPDV) CAMPO(StatusPDV) CAMPO(StatusPDVChSat) CAMPO(CNPJCPFCliChSat) CAMPO(NumCGC)
+            CAMPO(NumFone) CAMPO(DesEndereco) CAMPO(DesNumero) CAMPO(DesBairro) CAMPO(Finalizadora)
+                CAMPO(EmpresaTrab) CAMPO(Mensagem) CAMPO(OpCx) CAMPO(FiscCx) CAMPO(Cidade) CAMPO(SiglaUF)
+                    CAMPO(Cep) CAMPO(CLoja) CAMPO(NumPDV) CAMPO(CodCli) CAMPO(CodConv) CAMPO(DtaNascimento)
+                        CAMPO(venda) CAMPO(limite) CAMPO(saldodisp) CAMPO(credito) CAMPO(debito)
+                            CAMPO(CodRetorno) CAMPO(TipoStatus) CAMPO(TipoCliente) CAMPO(TipoEntid)
+                                CAMPO(FlgConfirmStatus) CAMPO(FlgClienteFidelidade)
 #undef CAMPO
                                     return diferentes;
 }

@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <csignal>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 namespace db {
@@ -19,7 +18,7 @@ struct CampoDeclarado {
     enum class Tipo { Inteiro, InteiroCurto, Texto, TextoFixo, Float, Moeda, DataHora };
     QString nome;
     Tipo tipo = Tipo::Texto;
-    int largura = 0;  // texts: at most this many characters
+    int largura = 0; // texts: at most this many characters
     bool obrigatorio = false;
     QString rotulo;
 };
@@ -36,16 +35,16 @@ public:
     Consulta(const Consulta&) = delete;
     Consulta& operator=(const Consulta&) = delete;
 
-    void setTexto(const QStringList& linhas);  // lines joined with line breaks
+    void setTexto(const QStringList& linhas); // lines joined with line breaks
     void setTexto(const QString& texto);
     QString texto() const;
     void setCamposDeclarados(const QList<CampoDeclarado>& campos);
     const QList<CampoDeclarado>& camposDeclarados() const;
 
-    QStringList nomesParametros() const;  // upper-case, in order of first appearance
+    QStringList nomesParametros() const; // upper-case, in order of first appearance
     void setParametro(const QString& nome, const Valor& valor);
     Valor parametro(const QString& nome) const;
-    void setMacro(const QString& nome, const QString& texto);  // empty text leaves nothing
+    void setMacro(const QString& nome, const QString& texto); // empty text leaves nothing
     // The text as sent to the driver: macros replaced, parameters as '?'.
     QString textoPreparado() const;
 
@@ -55,15 +54,15 @@ public:
     bool aberta() const;
 
     // Navigation over the rows that pass the local filter.
-    bool vazia();  // no row
-    bool eof();    // past the last row
+    bool vazia(); // no row
+    bool eof();   // past the last row
     void primeiro();
     void proximo();
 
     bool campoNulo(const QString& coluna);
-    std::int64_t campoInteiro(const QString& coluna);  // an exact decimal is rounded
+    std::int64_t campoInteiro(const QString& coluna); // an exact decimal is rounded
     QString campoTexto(const QString& coluna);
-    Currency campoMoeda(const QString& coluna);  // exact for exact decimals
+    Currency campoMoeda(const QString& coluna); // exact for exact decimals
     double campoFloat(const QString& coluna);
     DateTime campoDataHora(const QString& coluna);
 
@@ -89,16 +88,16 @@ public:
 
     // For views: rows fetched so far (after the filter) and fetching on demand.
     int linhasCarregadas() const;
-    bool carregaMais(int quantas);  // false when the cursor is exhausted
+    bool carregaMais(int quantas); // false when the cursor is exhausted
     QStringList colunas() const;
     Valor valor(int linha, const QString& coluna) const;
 
 private:
-    void desligaConexao();  // the connection is being destroyed before this statement
+    void desligaConexao(); // the connection is being destroyed before this statement
 
     struct Impl;
     std::unique_ptr<Impl> d;
     friend class Conexao;
 };
 
-}  // namespace db
+} // namespace db

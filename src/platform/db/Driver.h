@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 
@@ -15,11 +14,11 @@ namespace db {
 struct ValorLido {
     enum class Tipo { Nulo, Inteiro, Decimal, Float, Texto, DataHora };
     Tipo tipo = Tipo::Nulo;
-    std::int64_t inteiro = 0;  // Inteiro, or the scaled integer of a Decimal
-    int escala = 0;            // Decimal: value = inteiro * 10^-escala
-    double real = 0.0;         // Float
-    QString texto;             // Texto, without padding artefacts
-    DateTime dataHora;         // DataHora (a DATE column at midnight)
+    std::int64_t inteiro = 0; // Inteiro, or the scaled integer of a Decimal
+    int escala = 0;           // Decimal: value = inteiro * 10^-escala
+    double real = 0.0;        // Float
+    QString texto;            // Texto, without padding artefacts
+    DateTime dataHora;        // DataHora (a DATE column at midnight)
 };
 
 using Linha = std::vector<ValorLido>;
@@ -28,8 +27,8 @@ using Linha = std::vector<ValorLido>;
 class Cursor {
 public:
     virtual ~Cursor() = default;
-    virtual const QStringList& colunas() const = 0;  // upper-case names, in select order
-    virtual bool proxima(Linha& linha) = 0;          // false at the end; raises EBancoDados
+    virtual const QStringList& colunas() const = 0; // upper-case names, in select order
+    virtual bool proxima(Linha& linha) = 0;         // false at the end; raises EBancoDados
 };
 
 // One session of a driver. Statements use positional parameters '?' by the time they get here.
@@ -50,7 +49,7 @@ public:
     // driver's default. Raises EBancoDados with the loader's text.
     virtual void carregaBiblioteca(const QString& bibliotecaCliente) = 0;
     virtual std::unique_ptr<Sessao> conecta(const QString& database, const QString& usuario,
-                                           const QString& senha) = 0;
+                                            const QString& senha) = 0;
 };
 
-}  // namespace db
+} // namespace db

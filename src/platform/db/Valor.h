@@ -4,7 +4,6 @@
 #include "util/DateTime.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <variant>
 
@@ -14,4 +13,4 @@ namespace db {
 // it to the type the server describes for that parameter or column.
 using Valor = std::variant<std::monostate, std::int64_t, QString, Currency, double, DateTime>;
 
-}  // namespace db
+} // namespace db
