@@ -203,24 +203,56 @@ TEST(LinhasDoPedido, EveryByteAndLongLinesAreKept) {
 // Lists the fields in which two records differ.
 QStringList camposDiferentes(const DadosConsultaCliente& a, const DadosConsultaCliente& b) {
     QStringList diferentes;
-#define CAMPO(x)                                                                                             \
-    if (!(a.x == b.x)) {                                                                                     \
-        diferentes << #x;                                                                                    \
-    }
-    CAMPO(linha)
-    CAMPO(seq)
-    CAMPO(seqChSat)
-    CAMPO(CNPJCPFCli)
-    CAMPO(CNPJCPFCliCheq) CAMPO(MensagStatus) CAMPO(MensagAniv) CAMPO(NomeCli) CAMPO(CodStatusPDV)
-        CAMPO(DesStatusPDV) CAMPO(StatusPDV) CAMPO(StatusPDVChSat) CAMPO(CNPJCPFCliChSat) CAMPO(NumCGC)
-            CAMPO(NumFone) CAMPO(DesEndereco) CAMPO(DesNumero) CAMPO(DesBairro) CAMPO(Finalizadora)
-                CAMPO(EmpresaTrab) CAMPO(Mensagem) CAMPO(OpCx) CAMPO(FiscCx) CAMPO(Cidade) CAMPO(SiglaUF)
-                    CAMPO(Cep) CAMPO(CLoja) CAMPO(NumPDV) CAMPO(CodCli) CAMPO(CodConv) CAMPO(DtaNascimento)
-                        CAMPO(venda) CAMPO(limite) CAMPO(saldodisp) CAMPO(credito) CAMPO(debito)
-                            CAMPO(CodRetorno) CAMPO(TipoStatus) CAMPO(TipoCliente) CAMPO(TipoEntid)
-                                CAMPO(FlgConfirmStatus) CAMPO(FlgClienteFidelidade)
+    const auto compara = [&](const char* nome, const auto& x, const auto& y) {
+        if (!(x == y)) {
+            diferentes << QString::fromLatin1(nome);
+        }
+    };
+#define CAMPO(x) compara(#x, a.x, b.x)
+    CAMPO(linha);
+    CAMPO(seq);
+    CAMPO(seqChSat);
+    CAMPO(CNPJCPFCli);
+    CAMPO(CNPJCPFCliCheq);
+    CAMPO(MensagStatus);
+    CAMPO(MensagAniv);
+    CAMPO(NomeCli);
+    CAMPO(CodStatusPDV);
+    CAMPO(DesStatusPDV);
+    CAMPO(StatusPDV);
+    CAMPO(StatusPDVChSat);
+    CAMPO(CNPJCPFCliChSat);
+    CAMPO(NumCGC);
+    CAMPO(NumFone);
+    CAMPO(DesEndereco);
+    CAMPO(DesNumero);
+    CAMPO(DesBairro);
+    CAMPO(Finalizadora);
+    CAMPO(EmpresaTrab);
+    CAMPO(Mensagem);
+    CAMPO(OpCx);
+    CAMPO(FiscCx);
+    CAMPO(Cidade);
+    CAMPO(SiglaUF);
+    CAMPO(Cep);
+    CAMPO(CLoja);
+    CAMPO(NumPDV);
+    CAMPO(CodCli);
+    CAMPO(CodConv);
+    CAMPO(DtaNascimento);
+    CAMPO(venda);
+    CAMPO(limite);
+    CAMPO(saldodisp);
+    CAMPO(credito);
+    CAMPO(debito);
+    CAMPO(CodRetorno);
+    CAMPO(TipoStatus);
+    CAMPO(TipoCliente);
+    CAMPO(TipoEntid);
+    CAMPO(FlgConfirmStatus);
+    CAMPO(FlgClienteFidelidade);
 #undef CAMPO
-                                    return diferentes;
+    return diferentes;
 }
 
 TEST(LimpaVariaveis, ClearsThePerFileFieldsOnly) {
