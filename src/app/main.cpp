@@ -7,6 +7,7 @@
 
 #include "monitor/LogAplicacao.h"
 #include "platform/InstanciaUnica.h"
+#include "platform/SinaisTermino.h"
 #include "platform/VersaoExe.h"
 #include "shell/Encerramento.h"
 #include "shell/Inicializacao.h"
@@ -15,38 +16,11 @@
 #include "shell/gui/ExecucaoJanela.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-
-// Self-pipe: the signal handler only writes a byte; the event loop reads it and closes.
-int pipeSinal[2] = {-1, -1};
-
-extern "C" void aoSinalTermino(int) {
-    const int salvo = errno;
-    const char c = 1;
-    if (::write(pipeSinal[1], &c, 1) < 0) {
-        // Pipe full: a closing is already pending.
-    }
-    errno = salvo;
-}
-
-bool instalaSinaisTermino() {
-    if (::pipe2(pipeSinal, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return false;
-    }
-    struct sigaction acao {};
-    acao.sa_handler = aoSinalTermino;
-    sigemptyset(&acao.sa_mask);
-    acao.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &acao, nullptr) == 0 && ::sigaction(SIGINT, &acao, nullptr) == 0;
-}
 
 // A reader of the output that has gone (a pipe into a log tool that stopped) must not end the
 // program halfway through a request file: the write fails instead and the line is lost.
@@ -136,18 +110,13 @@ int main(int argc, char* argv[]) {
     };
     QObject::connect(&servico, &TServicoQuelvano::fechamentoSolicitado, &app, fecha, Qt::QueuedConnection);
 
-    if (!instalaSinaisTermino()) {
-        escreveLinha(stderr, QStringLiteral("Não foi possível tratar SIGTERM/SIGINT: ") +
-                                 QString::fromLocal8Bit(std::strerror(errno)));
+    TSinaisTermino sinais;
+    QString erroSinais;
+    if (!sinais.instala(erroSinais)) {
+        escreveLinha(stderr, QStringLiteral("Não foi possível tratar SIGTERM/SIGINT: ") + erroSinais);
         return 1;
     }
-    QSocketNotifier notificador(pipeSinal[0], QSocketNotifier::Read);
-    QObject::connect(&notificador, &QSocketNotifier::activated, &app, [fecha] {
-        char lixo[16];
-        while (::read(pipeSinal[0], lixo, sizeof lixo) > 0) {
-        }
-        fecha();
-    });
+    QObject::connect(&sinais, &TSinaisTermino::recebido, &app, fecha);
 
     // The start-up has switched debug mode off; the option takes effect from here on.
     if (opcoes.depuracao) {

@@ -2,6 +2,7 @@
 
 #include "monitor/LogAplicacao.h"
 #include "platform/InstanciaUnica.h"
+#include "platform/SinaisTermino.h"
 #include "shell/Encerramento.h"
 #include "shell/Inicializacao.h"
 #include "shell/ServicoQuelvano.h"
@@ -82,6 +83,15 @@ int ExecutaJanela(int argc, char* argv[], bool depuracao) {
     });
     QObject::connect(&servico, &TServicoQuelvano::fechamentoSolicitado, &frmPrincipal, &QWidget::close,
                      Qt::QueuedConnection);
+    // The system shutting down or an operator's kill closes the program as its window does.
+    TSinaisTermino sinais;
+    QString erroSinais;
+    if (sinais.instala(erroSinais)) {
+        QObject::connect(&sinais, &TSinaisTermino::recebido, &frmPrincipal, &QWidget::close);
+    } else {
+        servico.errosDepuracao.GravaMTabErro(QStringLiteral("Não foi possível tratar SIGTERM/SIGINT: ") +
+                                             erroSinais);
+    }
     // Hidden in the notification area, the window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
