@@ -10,11 +10,11 @@
 #include "monitor/HistoricoConsultas.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
+#include "support/BaseGestaoTeste.h"
 #include "util/Erro.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -27,35 +27,6 @@ namespace {
 
 constexpr int Aquecimento = 10;
 
-void criaBase(const QString& arquivo) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {QStringLiteral(QUELVANO_SOURCE_DIR "/db/firebird/create-database.sh"),
-                                     arquivo, QStringLiteral("--replace")});
-    if (!p.waitForStarted(30000) || !p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit ||
-        p.exitCode() != 0) {
-        throw std::runtime_error("create-database.sh failed: " + p.readAll().toStdString());
-    }
-}
-
-// `quantas` consultations of today, one second apart from midnight, all before the moments the
-// benchmark registers (from noon on).
-void preencheHoje(db::Conexao& conexao, const QDate& hoje, int quantas) {
-    db::Consulta q(conexao);
-    q.setTexto(QStringList{
-        "INSERT INTO TAB_QUELVANO (COD_LOJA, NUM_PDV, DTA_CONSULTA, NUM_CGC_CPF, DES_CLIENTE, STATUS, "
-        "CHEQSAT,",
-        "  MENSAGEM, FINALIZADORA, VAL_LIMITE, VAL_VENDA, VAL_SALDO_ANT, VAL_SALDO_POST)",
-        "WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 99)",
-        "SELECT 1 + MOD(A.I * 100 + B.I, 5), 1, DATEADD(A.I * 100 + B.I SECOND TO CAST(:INICIO AS "
-        "TIMESTAMP)),",
-        "  '11111111111', 'CLIENTE', 'NC', 'OFF', '', '01', 100, 10, 90, 80",
-        "FROM N A CROSS JOIN N B WHERE A.I * 100 + B.I < :QUANTAS"});
-    q.setParametro(QStringLiteral("INICIO"), DateTime::fromQDate(hoje));
-    q.setParametro(QStringLiteral("QUANTAS"), std::int64_t{quantas});
-    q.executa();
-}
-
 // One database with its data module, view and register, as the running program holds them.
 class Banco {
 public:
@@ -65,17 +36,11 @@ public:
             throw std::runtime_error("no temporary folder");
         }
         const QString arquivo = pasta_.filePath(QStringLiteral("GESTAO.FDB"));
-        criaBase(arquivo);
-        db::Conexao& c = dm_.FCnxGestao;
-        c.setDriverName(QStringLiteral("fB"));
-        c.limpaParametros();
-        c.setParametro(QStringLiteral("Database"), arquivo);
-        c.setParametro(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-        c.setParametro(QStringLiteral("Password"), QStringLiteral("masterkey"));
-        c.setParametro(QStringLiteral("DriverID"), QStringLiteral("fB"));
-        c.abre();
+        criaBaseGestao(arquivo, ConteudoBase::Esquema);
+        abreBaseEmbutida(dm_.FCnxGestao, arquivo);
         if (linhasAntes > 0) {
-            preencheHoje(c, hoje, linhasAntes);
+            // From midnight, one second apart: all before the moments registered (from noon on).
+            preencheRegistroDoDia(dm_.FCnxGestao, hoje, linhasAntes);
         }
         // Today from noon on, a millisecond apart: every registration is today's newest.
         registro_.defineRelogio([this, hoje] {

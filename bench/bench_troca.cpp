@@ -40,6 +40,7 @@
 #include "shell/Inicializacao.h"
 #include "shell/MensagemConsole.h"
 #include "shell/ServicoQuelvano.h"
+#include "support/BaseGestaoTeste.h"
 #include "util/Cp1252.h"
 #include "util/DateTime.h"
 #include "util/Erro.h"
@@ -101,7 +102,7 @@ struct Opcoes {
     int janela = MaxExtensoes;
     bool piso = true;
     bool servico = true;
-    QString quelvano = QStringLiteral(QUELVANO_BINARY_DIR "/src/app/quelvano");
+    QString quelvano = QStringLiteral(QUELVANO_EXE);
 };
 
 // The database server of the TCP variant.
@@ -190,46 +191,14 @@ void gravaSconf(const QString& arquivo, const QMap<int, QString>& campos) {
 
 // ---- database ---------------------------------------------------------------------------------
 
-void criaBaseDemo(const QString& arquivo) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {QStringLiteral(QUELVANO_SOURCE_DIR "/db/firebird/create-database.sh"),
-                                     arquivo, QStringLiteral("--demo"), QStringLiteral("--replace")});
-    if (!p.waitForStarted(30000) || !p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit ||
-        p.exitCode() != 0) {
-        falha(QStringLiteral("create-database.sh failed: ") + QString::fromLocal8Bit(p.readAll()));
-    }
-}
-
 // `quantas` consultations of today from midnight on, one second apart, and the page cache of the
 // database when `buffers` is more than 0; embedded.
 void preparaBase(const QString& arquivo, int quantas, int buffers) {
-    db::Conexao c;
-    c.setDriverName(QStringLiteral("fB"));
-    c.setParametro(QStringLiteral("Database"), arquivo);
-    c.setParametro(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-    c.setParametro(QStringLiteral("Password"), QStringLiteral("masterkey"));
-    c.setParametro(QStringLiteral("DriverID"), QStringLiteral("fB"));
-    c.abre();
-    {
-        db::Consulta q(c);
-        q.setTexto(QStringList{
-            "INSERT INTO TAB_QUELVANO (COD_LOJA, NUM_PDV, DTA_CONSULTA, NUM_CGC_CPF, DES_CLIENTE, STATUS, "
-            "CHEQSAT,",
-            "  MENSAGEM, FINALIZADORA, VAL_LIMITE, VAL_VENDA, VAL_SALDO_ANT, VAL_SALDO_POST)",
-            "WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < "
-            "99)",
-            "SELECT 1 + MOD(A.I * 100 + B.I, 3), 1, DATEADD(A.I * 100 + B.I SECOND TO CAST(:INICIO AS "
-            "TIMESTAMP)),",
-            "  '52998224725', 'MARIA DA SILVA', 'OK', 'OFF', '', '01', 1500, 10, 1249.60, 1239.60",
-            "FROM N A CROSS JOIN N B WHERE A.I * 100 + B.I < :QUANTAS"});
-        q.setParametro(QStringLiteral("INICIO"), DateTime::fromQDate(QDate::currentDate()));
-        q.setParametro(QStringLiteral("QUANTAS"), std::int64_t{quantas});
-        if (quantas > 0) {
-            q.executa();
-        }
+    if (quantas > 0) {
+        db::Conexao c;
+        abreBaseEmbutida(c, arquivo);
+        preencheRegistroDoDia(c, QDate::currentDate(), quantas);
     }
-    c.fecha();
     if (buffers > 0) {
         QProcess gfix;
         gfix.setProcessChannelMode(QProcess::MergedChannels);
@@ -831,7 +800,7 @@ int executa(const Opcoes& o) {
             srv ? ("TCP " + srv->endereco.toStdString()).c_str() : "embedded", o.linhas, o.arquivos,
             o.buffers, cargaMaquina().constData());
     const QString base = raiz.filePath(QStringLiteral("base.fdb"));
-    criaBaseDemo(base);
+    criaBaseGestao(base, ConteudoBase::Demo);
     if (o.linhas > 0 || o.buffers > 0) {
         preparaBase(base, o.linhas, o.buffers);
     }

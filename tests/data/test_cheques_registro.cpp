@@ -431,14 +431,7 @@ struct Consultado {
 class ChequesConsulta : public ::testing::Test {
 protected:
     void SetUp() override {
-        db::Conexao& c = dm.FCnxGestao;
-        c.setDriverName(QStringLiteral("fB"));
-        c.limpaParametros();
-        c.setParametro(QStringLiteral("Database"), base.caminho());
-        c.setParametro(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-        c.setParametro(QStringLiteral("Password"), QStringLiteral("masterkey"));
-        c.setParametro(QStringLiteral("DriverID"), QStringLiteral("fB"));
-        c.abre();
+        abreBaseEmbutida(dm.FCnxGestao, base.caminho());
         dm.Parametros.Mensagem_CheqSat = QStringLiteral("CONSULTAR CHEQUES");
         dm.Parametros.Mensagem_Padrao = QStringLiteral("DEFAULT");
     }

@@ -61,40 +61,13 @@ struct LinhaGravada {
     Currency limite, venda, saldoAnt, saldoPost;
 };
 
-// Adds `quantas` consultations of store 1 + (i mod 5) to the register, one second apart from the
-// start of `dia`, straight into the table.
-void preencheDia(db::Conexao& conexao, const QDate& dia, int quantas) {
-    db::Consulta q(conexao);
-    q.setTexto(QStringList{
-        "INSERT INTO TAB_QUELVANO (COD_LOJA, NUM_PDV, DTA_CONSULTA, NUM_CGC_CPF, DES_CLIENTE, STATUS, "
-        "CHEQSAT,",
-        "  MENSAGEM, FINALIZADORA, VAL_LIMITE, VAL_VENDA, VAL_SALDO_ANT, VAL_SALDO_POST)",
-        "WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 99)",
-        "SELECT 1 + MOD(A.I * 100 + B.I, 5), 1, DATEADD(A.I * 100 + B.I SECOND TO CAST(:INICIO AS "
-        "TIMESTAMP)),",
-        "  '11111111111', 'CLIENTE', 'NC', 'OFF', '', '01', 100, 10, 90, 80",
-        "FROM N A CROSS JOIN N B WHERE A.I * 100 + B.I < :QUANTAS"});
-    q.setParametro(QStringLiteral("INICIO"), DateTime::fromQDate(dia));
-    q.setParametro(QStringLiteral("QUANTAS"), std::int64_t{quantas});
-    q.executa();
-}
-
 class RegistroQuelvano : public ::testing::Test {
 protected:
     RegistroQuelvano() : historico_(dm_.QryQuelvanoGST), registro_(historico_, parametros_) {
         registro_.defineRelogio([] { return DateTime::fromQDateTime(Agora); });
     }
 
-    void SetUp() override {
-        db::Conexao& c = dm_.FCnxGestao;
-        c.setDriverName(QStringLiteral("fB"));
-        c.limpaParametros();
-        c.setParametro(QStringLiteral("Database"), base_.caminho());
-        c.setParametro(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-        c.setParametro(QStringLiteral("Password"), QStringLiteral("masterkey"));
-        c.setParametro(QStringLiteral("DriverID"), QStringLiteral("fB"));
-        c.abre();
-    }
+    void SetUp() override { abreBaseEmbutida(dm_.FCnxGestao, base_.caminho()); }
 
     // The connection is closed and opened again before every request file.
     void reabre() {
@@ -424,7 +397,7 @@ TEST_F(RegistroQuelvano, VisaoAbertaEmOutraLojaEDiaPermanece) {
 }
 
 TEST_F(RegistroQuelvano, DiaCheioBuscaSoAlgumasLinhas) {
-    preencheDia(dm_.FCnxGestao, Hoje, 10000);
+    preencheRegistroDoDia(dm_.FCnxGestao, Hoje, 10000);
     for (int i = 0; i < 3; ++i) {
         reabre();
         registra(Registro{});

@@ -147,17 +147,6 @@ void preparaBase(BaseGestaoTeste& base) {
     base.executaSql(ClientesSenha.join(QStringLiteral(";\n")) + QStringLiteral(";"));
 }
 
-void abreGestao(TDM& dm, const BaseGestaoTeste& base) {
-    db::Conexao& c = dm.FCnxGestao;
-    c.setDriverName(QStringLiteral("fB"));
-    c.limpaParametros();
-    c.setParametro(QStringLiteral("Database"), base.caminho());
-    c.setParametro(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-    c.setParametro(QStringLiteral("Password"), QStringLiteral("masterkey"));
-    c.setParametro(QStringLiteral("DriverID"), QStringLiteral("fB"));
-    c.abre();
-}
-
 struct Recebido {
     QString seq, CNPJCPFCli, Senha;
     std::int32_t CLoja = -1;
@@ -169,7 +158,7 @@ class SenhaBanco : public ::testing::Test {
 protected:
     void SetUp() override {
         preparaBase(base_);
-        abreGestao(dm_, base_);
+        abreBaseEmbutida(dm_.FCnxGestao, base_.caminho());
     }
 
     Recebido recebe(const QString& linha) {
@@ -344,7 +333,7 @@ class SenhaTroca : public ::testing::Test {
 protected:
     void SetUp() override {
         preparaBase(base_);
-        abreGestao(dm_, base_);
+        abreBaseEmbutida(dm_.FCnxGestao, base_.caminho());
     }
 
     void tick() {

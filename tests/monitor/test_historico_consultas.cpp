@@ -39,16 +39,9 @@ protected:
     HistoricoQuelvano() : historico_(dm_.QryQuelvanoGST) {}
 
     void SetUp() override {
-        db::Conexao& c = dm_.FCnxGestao;
-        c.setDriverName(QStringLiteral("fB"));
-        c.limpaParametros();
-        c.setParametro(QStringLiteral("Database"), base_.caminho());
-        c.setParametro(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-        c.setParametro(QStringLiteral("Password"), QStringLiteral("masterkey"));
-        c.setParametro(QStringLiteral("DriverID"), QStringLiteral("fB"));
-        c.abre();
+        abreBaseEmbutida(dm_.FCnxGestao, base_.caminho());
 
-        db::Consulta ins(c);
+        db::Consulta ins(dm_.FCnxGestao);
         ins.setTexto(QStringLiteral("INSERT INTO TAB_QUELVANO (COD_LOJA, DTA_CONSULTA, STATUS, CHEQSAT, "
                                     "FINALIZADORA, VAL_LIMITE, VAL_VENDA, VAL_SALDO_ANT, VAL_SALDO_POST) "
                                     "VALUES (:LOJA, :DTA, 'NC', 'OFF', '01', 0, 0, 0, 0)"));

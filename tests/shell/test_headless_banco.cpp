@@ -16,13 +16,6 @@
 
 namespace {
 
-QString linhaClienteDemo() {
-    CamposConsulta campos;
-    campos.identificador = QStringLiteral("0000000052998224725");
-    campos.loja = QStringLiteral("0001");
-    return linhaConsulta(campos);
-}
-
 const QString ErroReconexao = QStringLiteral("Erro ao tentar reconectar-se ao banco de dados ");
 
 // An installation whose database is on the test server, its service started with --debug and

@@ -15,14 +15,6 @@
 
 namespace {
 
-QString linhaClienteDemo(const QString& seq = QStringLiteral("000001")) {
-    CamposConsulta campos;
-    campos.seq = seq;
-    campos.identificador = QStringLiteral("0000000052998224725");
-    campos.loja = QStringLiteral("0001");
-    return linhaConsulta(campos);
-}
-
 TEST(HeadlessEncerramento, SettingsFileThatCannotBeWrittenKeepsTheServiceUpUntilItCanBe) {
     InstalacaoHeadless inst;
     inst.gravaSconf();

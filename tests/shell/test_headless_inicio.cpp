@@ -19,13 +19,6 @@ namespace {
 const QString Erro = QStringLiteral("Quelvano - Erro: ");
 const QString Atencao = QStringLiteral("Quelvano - Atenção: ");
 
-QString linhaClienteDemo() {
-    CamposConsulta campos;
-    campos.identificador = QStringLiteral("0000000052998224725");
-    campos.loja = QStringLiteral("0001");
-    return linhaConsulta(campos);
-}
-
 TEST(HeadlessInicio, CleanStartAnswersRequestsAndEachTerminationSignalRunsTheClosingSequence) {
     for (const int sinal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sinal == SIGTERM ? "SIGTERM" : "SIGINT");

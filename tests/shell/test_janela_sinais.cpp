@@ -3,7 +3,6 @@
 
 #include "support/HeadlessTeste.h"
 #include "support/ImpressaoQt.h"
-#include "support/exchange_linhas.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -28,10 +27,7 @@ TEST(JanelaSinais, TerminationSignalsRunTheClosingSequence) {
         ProcessoHeadless janela(inst.exe, {}, ambienteJanela(inst));
         ASSERT_TRUE(janela.inicia());
 
-        CamposConsulta campos;
-        campos.identificador = QStringLiteral("0000000052998224725");
-        campos.loja = QStringLiteral("0001");
-        inst.deixaPedido(QStringLiteral("RETAG.001"), {linhaConsulta(campos)});
+        inst.deixaPedido(QStringLiteral("RETAG.001"), {linhaClienteDemo()});
         ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.001")); }))
             << janela.relato().toStdString();
 

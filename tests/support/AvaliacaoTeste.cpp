@@ -30,13 +30,7 @@ const QStringList ReferenciaAvaliacao = {
 
 void AvaliacaoBaseTeste::SetUp() {
     base = std::make_unique<BaseGestaoTeste>(ConteudoBase::Esquema);
-    dm.FCnxGestao.setDriverName(QStringLiteral("fB"));
-    dm.FCnxGestao.limpaParametros();
-    dm.FCnxGestao.setParametro(QStringLiteral("Database"), base->caminho());
-    dm.FCnxGestao.setParametro(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-    dm.FCnxGestao.setParametro(QStringLiteral("Password"), QStringLiteral("masterkey"));
-    dm.FCnxGestao.setParametro(QStringLiteral("DriverID"), QStringLiteral("fB"));
-    dm.FCnxGestao.abre();
+    abreBaseEmbutida(dm.FCnxGestao, base->caminho());
 
     dm.Parametros.BD_RTG = 0;
     dm.Parametros.CodStPdv = 1;

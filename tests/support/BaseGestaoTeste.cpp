@@ -151,6 +151,32 @@ std::unique_ptr<TDM> BaseGestaoTeste::conectaDM(const SconfTeste& sconf) const {
     return dm;
 }
 
+void abreBaseEmbutida(db::Conexao& conexao, const QString& arquivo) {
+    conexao.setDriverName(QStringLiteral("fB"));
+    conexao.limpaParametros();
+    conexao.setParametro(QStringLiteral("Database"), arquivo);
+    conexao.setParametro(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+    conexao.setParametro(QStringLiteral("Password"), QStringLiteral("masterkey"));
+    conexao.setParametro(QStringLiteral("DriverID"), QStringLiteral("fB"));
+    conexao.abre();
+}
+
+void preencheRegistroDoDia(db::Conexao& conexao, const QDate& dia, int quantas) {
+    db::Consulta q(conexao);
+    q.setTexto(QStringList{
+        "INSERT INTO TAB_QUELVANO (COD_LOJA, NUM_PDV, DTA_CONSULTA, NUM_CGC_CPF, DES_CLIENTE, STATUS, "
+        "CHEQSAT,",
+        "  MENSAGEM, FINALIZADORA, VAL_LIMITE, VAL_VENDA, VAL_SALDO_ANT, VAL_SALDO_POST)",
+        "WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 99)",
+        "SELECT 1 + MOD(A.I * 100 + B.I, 5), 1, DATEADD(A.I * 100 + B.I SECOND TO CAST(:INICIO AS "
+        "TIMESTAMP)),",
+        "  '11111111111', 'CLIENTE', 'NC', 'OFF', '', '01', 100, 10, 90, 80",
+        "FROM N A CROSS JOIN N B WHERE A.I * 100 + B.I < :QUANTAS"});
+    q.setParametro(QStringLiteral("INICIO"), DateTime::fromQDate(dia));
+    q.setParametro(QStringLiteral("QUANTAS"), std::int64_t{quantas});
+    q.executa();
+}
+
 void executaSql(db::Conexao& conexao, const QString& sql) {
     db::Consulta consulta(conexao);
     consulta.setTexto(sql);

@@ -3,6 +3,7 @@
 #include "support/FirebirdTeste.h"
 #include "support/SconfTeste.h"
 
+#include <QDate>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -56,6 +57,13 @@ private:
 
 // Runs one statement on an open connection (committed at once).
 void executaSql(db::Conexao& conexao, const QString& sql);
+
+// Sets `conexao` up for the embedded database file `arquivo` (driver "fB", SYSDBA) and opens it.
+void abreBaseEmbutida(db::Conexao& conexao, const QString& arquivo);
+
+// Adds `quantas` consultations (up to 10 000) of store 1 + (i mod 5) to TAB_QUELVANO, one second
+// apart from the start of `dia`, straight into the table.
+void preencheRegistroDoDia(db::Conexao& conexao, const QDate& dia, int quantas);
 
 // A database on the test server: a copy of the per-process model in the server's data folder,
 // owned by the `firebird` user; removed with the object.

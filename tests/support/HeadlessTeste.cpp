@@ -27,6 +27,14 @@ bool esperaAte(const std::function<bool()>& condicao, int prazoMs) {
     return true;
 }
 
+QString linhaClienteDemo(const QString& seq) {
+    CamposConsulta campos;
+    campos.seq = seq;
+    campos.identificador = QStringLiteral("0000000052998224725");
+    campos.loja = QStringLiteral("0001");
+    return linhaConsulta(campos);
+}
+
 namespace {
 
 void copiaExecutavel(const QString& origem, const QString& destino) {

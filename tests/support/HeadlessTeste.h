@@ -17,6 +17,10 @@
 // `prazoMs` has passed; returns its last result.
 bool esperaAte(const std::function<bool()>& condicao, int prazoMs = 15000);
 
+// A consultation request line (record 01) of the demo customer 52998224725 at store 1, as a
+// terminal writes it.
+QString linhaClienteDemo(const QString& seq = QStringLiteral("000001"));
+
 // A whole installation of the headless program in temporary folders, to be run as a separate
 // process: the built executable copied under a unique file name, sconf.xml beside the copy, the
 // two exchange folders and a database of its own with the demo data.

@@ -59,6 +59,18 @@ QLabel* rotulo(const QString& texto, QWidget* pai, int x, int y) {
     return r;
 }
 
+// A day picker with its calendar: the day written dd/MM/yyyy, `semData` shown for no date.
+QDateEdit* seletorData(const QString& nome, QWidget* pai, int x, const QString& semData) {
+    auto* d = new QDateEdit(pai);
+    d->setObjectName(nome);
+    d->setGeometry(x, 5, 114, 21);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setMinimumDate(DataZero);
+    d->setSpecialValueText(semData);
+    return d;
+}
+
 QCheckBox* caixa(const QString& nome, const QString& texto, QWidget* pai, int x, int y, int largura = 180) {
     auto* c = new QCheckBox(texto, pai);
     c->setObjectName(nome);
@@ -269,13 +281,7 @@ QWidget* TfrmPrincipal::criaConsultas() {
     dblkcmbLoja->setObjectName(QStringLiteral("dblkcmbLoja"));
     dblkcmbLoja->setGeometry(36, 5, 452, 21);
     rotulo(QStringLiteral("Data:"), topo, 497, 8);
-    cpDataPesquisa = new QDateEdit(topo);
-    cpDataPesquisa->setObjectName(QStringLiteral("cpDataPesquisa"));
-    cpDataPesquisa->setGeometry(530, 5, 114, 21);
-    cpDataPesquisa->setCalendarPopup(true);
-    cpDataPesquisa->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    cpDataPesquisa->setMinimumDate(DataZero);
-    cpDataPesquisa->setSpecialValueText(QStringLiteral("00/00/0000"));
+    cpDataPesquisa = seletorData(QStringLiteral("cpDataPesquisa"), topo, 530, QStringLiteral("00/00/0000"));
     QFont fonteData;
     fonteData.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans Condensed")});
     fonteData.setPointSize(10);
@@ -318,13 +324,7 @@ QWidget* TfrmPrincipal::criaLog() {
     tbsLogApp = paginaComTopo(topo, 33);
     tbsLogApp->setObjectName(QStringLiteral("tbsLogApp"));
     rotulo(QStringLiteral("Data:"), topo, 6, 8);
-    cpDataLog = new QDateEdit(topo);
-    cpDataLog->setObjectName(QStringLiteral("cpDataLog"));
-    cpDataLog->setGeometry(40, 5, 114, 21);
-    cpDataLog->setCalendarPopup(true);
-    cpDataLog->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    cpDataLog->setMinimumDate(DataZero);
-    cpDataLog->setSpecialValueText(QStringLiteral("select a date"));
+    cpDataLog = seletorData(QStringLiteral("cpDataLog"), topo, 40, QStringLiteral("select a date"));
     cpDataLog->setDate(QDate::currentDate());
     connect(cpDataLog, &QDateEdit::dateChanged, this, [this] { BuscarLog(); });
 
