@@ -104,15 +104,16 @@ bool TrocaPDV::processaPasta() {
     d_.monitor.PR_ModoDepuracao(QStringLiteral("Não Encontrou Arquivo") + agora());
 
     // The listing is taken once: a request arriving during the tick is taken by the next one.
-    const QStringList pedidos = ListaArquivos(d_.controles.PathManda(), PrefixoPedido);
-    if (pedidos.isEmpty()) {
+    const QList<EntradaPasta> entradas = ListaEntradas(d_.controles.PathManda(), PrefixoPedido);
+    const QList<EntradaPasta> pedidos = pedidosNaOrdem(entradas);
+    if (entradas.isEmpty()) {
         return true;
     }
 
     bool conectado = true;
     std::exception_ptr falha;
     try {
-        for (const QString& nome : pedidos) {
+        for (const EntradaPasta& pedido : pedidos) {
             d_.monitor.PR_ModoDepuracao(QStringLiteral("Encontrou Arquivo") + agora());
             if (!d_.conexao.Conectar(estado_.vErroConexBD, false)) {
                 // This request and the ones after it stay untouched for a later tick.
@@ -121,7 +122,7 @@ bool TrocaPDV::processaPasta() {
                 conectado = false;
                 break;
             }
-            processaArquivo(nome);
+            processaArquivo(pedido.nome);
         }
     } catch (...) {
         falha = std::current_exception();
@@ -134,18 +135,73 @@ bool TrocaPDV::processaPasta() {
     return conectado;
 }
 
+// The regular files of the listing in the order they are taken: those refused on an earlier tick
+// last. The other entries are no requests: each is reported once, and none costs a connection.
+// What the memories hold of entries no longer listed is forgotten.
+QList<EntradaPasta> TrocaPDV::pedidosNaOrdem(const QList<EntradaPasta>& entradas) {
+    QList<EntradaPasta> pedidos;
+    QList<EntradaPasta> recusadosAntes;
+    QHash<QString, TipoEntrada> naoPedidos;
+    QSet<QString> presentes;
+    for (const EntradaPasta& e : entradas) {
+        if (e.tipo != TipoEntrada::Arquivo) {
+            naoPedidos.insert(e.nome, e.tipo);
+            continue;
+        }
+        presentes.insert(e.nome);
+        (recusados_.contains(e.nome) ? recusadosAntes : pedidos).append(e);
+    }
+    recusados_.intersect(presentes);
+    for (auto it = naoPedidosInformados_.begin(); it != naoPedidosInformados_.end();) {
+        it = naoPedidos.value(it.key(), TipoEntrada::Ausente) == it.value() ? std::next(it)
+                                                                            : naoPedidosInformados_.erase(it);
+    }
+    for (auto it = naoPedidos.cbegin(); it != naoPedidos.cend(); ++it) {
+        informaNaoPedido(it.key(), it.value());
+    }
+    return pedidos + recusadosAntes;
+}
+
+void TrocaPDV::informaNaoPedido(const QString& nome, TipoEntrada tipo) {
+    if (naoPedidosInformados_.value(nome, TipoEntrada::Ausente) == tipo) {
+        return;
+    }
+    naoPedidosInformados_.insert(nome, tipo);
+    d_.monitor.GravaMTabErro(QStringLiteral("Entrada ignorada, não é um arquivo de pedido: %1 (%2) em %3")
+                                 .arg(nome, DescreveTipoEntrada(tipo), d_.controles.PathManda()));
+}
+
 void TrocaPDV::processaArquivo(const QString& nome) {
     EstadoTroca& e = estado_;
     // At most three characters after "RETAG." tie the request to its temporary files and reply.
     e.narq = PrefixoPedidoTomado + strCopy(nome, 7, 3);
-    // Claiming by a rename that never replaces is the only guard against a request still being
-    // written by its terminal, or against a claimed file left over: a refused claim ends the tick.
-    RenomeiaSemSubstituir(CaminhoArquivo(d_.controles.PathManda(), nome),
-                          CaminhoArquivo(d_.controles.PathManda(), e.narq));
-    const QByteArray conteudo = LeArquivo(CaminhoArquivo(d_.controles.PathManda(), e.narq));
+    // A refused claim (a terminal still writing the file, a claimed file left over) ends the tick;
+    // the request stays for a later one.
+    const QString pasta = d_.controles.PathManda();
+    PedidoTomado tomado;
+    try {
+        tomado = TomaPedido(pasta, nome, e.narq);
+    } catch (const EArquivo&) {
+        recusados_.insert(nome);
+        throw;
+    }
+    if (tomado.tipo != TipoEntrada::Arquivo) {
+        // Became something else since the listing.
+        informaNaoPedido(nome, tomado.tipo);
+        return;
+    }
+    if (!tomado.semVerificacao.isEmpty()) {
+        const QString chave = pasta + u'\n' + tomado.semVerificacao;
+        if (!semVerificacaoInformada_.contains(chave)) {
+            semVerificacaoInformada_.insert(chave);
+            d_.monitor.GravaMTabErro(
+                QStringLiteral("Pedido tomado sem verificar se ainda está sendo gravado (%1): %2")
+                    .arg(tomado.semVerificacao, pasta));
+        }
+    }
     e.LimpaVariaveis();
 
-    processaLinhas(conteudo);
+    processaLinhas(tomado.conteudo);
 
     // The claimed file was closed once read. When the clean-up cannot delete it now it tries
     // again at the end of the tick.
@@ -201,22 +257,43 @@ void TrocaPDV::processaLinhas(const QByteArray& conteudo) {
 }
 
 // The reply is written under a temporary name and moved into place, so a terminal never reads a
-// half-written reply; the move never replaces a reply the terminal has not taken yet.
+// half-written reply; the move never replaces a reply the terminal has not taken yet. The
+// temporary file is always a fresh one of this program's own: whatever stood under its name (an
+// earlier reply that could not be moved, a link, a pipe) is replaced as an entry, never written
+// through.
 void TrocaPDV::publicaResposta() {
+    const QString pasta = d_.controles.PathRecebe();
     const QString extensao = strCopy(estado_.narq, 8, 3);
-    const QString temporario =
-        CaminhoArquivo(d_.controles.PathRecebe(), PrefixoRespostaTemporaria + extensao);
-    GravaArquivo(temporario, paraCp1252(estado_.dados.Mensagem));
-    const QString resposta = CaminhoArquivo(d_.controles.PathRecebe(), PrefixoResposta + extensao);
+    const QString nomeTemporario = PrefixoRespostaTemporaria + extensao;
+    const TipoEntrada substituida =
+        GravaArquivoNovo(pasta, nomeTemporario, paraCp1252(estado_.dados.Mensagem));
+    if (substituida != TipoEntrada::Ausente && substituida != TipoEntrada::Arquivo) {
+        d_.monitor.GravaMTabErro(
+            QStringLiteral("Entrada substituída pela resposta, não era um arquivo: %1 (%2) em %3")
+                .arg(nomeTemporario, DescreveTipoEntrada(substituida), pasta));
+    }
+    const QString nomeResposta = PrefixoResposta + extensao;
     try {
-        RenomeiaSemSubstituir(temporario, resposta);
+        RenomeiaSemSubstituir(CaminhoArquivo(pasta, nomeTemporario), CaminhoArquivo(pasta, nomeResposta));
+        respostasImpedidas_.remove(nomeResposta);
     } catch (const EArquivo&) {
-        // RETTMP stays; the next reply with the same extension overwrites it and tries again.
+        // RETTMP stays; the next reply with the same extension replaces it and tries again. An
+        // earlier reply still there is the terminal's to take; anything else there is told once.
+        const TipoEntrada ocupante = TipoDaEntrada(CaminhoArquivo(pasta, nomeResposta));
+        if (ocupante == TipoEntrada::Ausente || ocupante == TipoEntrada::Arquivo) {
+            respostasImpedidas_.remove(nomeResposta);
+        } else if (respostasImpedidas_.value(nomeResposta, TipoEntrada::Ausente) != ocupante) {
+            respostasImpedidas_.insert(nomeResposta, ocupante);
+            d_.monitor.GravaMTabErro(
+                QStringLiteral("Resposta retida em %1: %2 (%3) não é um arquivo, em %4")
+                    .arg(nomeTemporario, nomeResposta, DescreveTipoEntrada(ocupante), pasta));
+        }
     }
 }
 
 // Removes every claimed request left in the send folder. Only one instance runs at a time, so
-// every PDVTMP file there is this program's own. A file that cannot be deleted now stays.
+// every PDVTMP file there is this program's own. A link goes as a link; a file that cannot be
+// deleted now (a folder) stays.
 void TrocaPDV::limpaTemporarios() {
     try {
         const QString pasta = d_.controles.PathManda();

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "exchange/EstadoTroca.h"
+#include "platform/Arquivos.h"
 
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 class IControlesTroca;
@@ -18,6 +22,10 @@ class IFechamento;
 // file RETAG.* of the send folder, claims it as PDVTMP.*, answers its lines and publishes the
 // reply RETAG.* in the receive folder. Everything runs on the thread of the event loop; the timer
 // is stopped for the whole tick, so ticks never overlap.
+//
+// The folders are shared with every terminal: an entry under a request's or a reply's name that is
+// not a regular file (a link, a pipe, a folder) is never read, written through or waited on; the
+// error list is told about it once while it stays.
 class TrocaPDV : public QObject {
     Q_OBJECT
 public:
@@ -49,13 +57,24 @@ public slots:
 
 private:
     bool processaPasta();
+    QList<EntradaPasta> pedidosNaOrdem(const QList<EntradaPasta>& entradas);
     void processaArquivo(const QString& nome);
     void processaLinhas(const QByteArray& conteudo);
     void publicaResposta();
     void limpaTemporarios();
+    void informaNaoPedido(const QString& nome, TipoEntrada tipo);
     void notificaFalha(const QString& mensagem) noexcept;
 
     Dependencias d_;
     EstadoTroca estado_;
     bool emAndamento_ = false;
+
+    // What the error list was already told, so that an entry that stays is reported once, and again
+    // only after it has gone and come back. Each holds at most the entries present in a folder.
+    QHash<QString, TipoEntrada> naoPedidosInformados_; // RETAG.* of the send folder
+    QHash<QString, TipoEntrada> respostasImpedidas_;   // RETAG.* of the receive folder
+    QSet<QString> semVerificacaoInformada_;            // folder and why claims go unchecked there
+    // Requests whose claim was refused on an earlier tick (still being written, or their claimed
+    // name taken): they are tried after the others, so one of them cannot hold the rest back.
+    QSet<QString> recusados_;
 };

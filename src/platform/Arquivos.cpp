@@ -3,21 +3,35 @@
 #include "util/Erro.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <windows.h>
 #else
+#include <csignal>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
 namespace {
+
+// The hidden name a new file is written under before it takes its own: the name it will take and
+// a random tail, so two writes never meet and nothing planted there can be opened by mistake.
+QString nomeProvisorio(const QString& nome) {
+    return u'.' + nome + u'.' +
+           QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0');
+}
 
 #ifndef Q_OS_WIN
 // RENAME_NOREPLACE of <linux/fs.h>, spelled here so the header's other names stay out.
@@ -42,6 +56,49 @@ bool comecaCom(const char* nome, const QByteArray& prefixo) {
     return true;
 }
 
+TipoEntrada tipoDoModo(mode_t modo) {
+    if (S_ISREG(modo)) {
+        return TipoEntrada::Arquivo;
+    }
+    if (S_ISDIR(modo)) {
+        return TipoEntrada::Pasta;
+    }
+    if (S_ISLNK(modo)) {
+        return TipoEntrada::Link;
+    }
+    if (S_ISFIFO(modo)) {
+        return TipoEntrada::Pipe;
+    }
+    if (S_ISSOCK(modo)) {
+        return TipoEntrada::Socket;
+    }
+    if (S_ISCHR(modo) || S_ISBLK(modo)) {
+        return TipoEntrada::Dispositivo;
+    }
+    return TipoEntrada::Outro;
+}
+
+// The kind the listing tells, without a look at the entry; Ausente when the file system keeps it.
+TipoEntrada tipoDaListagem(unsigned char tipo) {
+    switch (tipo) {
+    case DT_REG:
+        return TipoEntrada::Arquivo;
+    case DT_DIR:
+        return TipoEntrada::Pasta;
+    case DT_LNK:
+        return TipoEntrada::Link;
+    case DT_FIFO:
+        return TipoEntrada::Pipe;
+    case DT_SOCK:
+        return TipoEntrada::Socket;
+    case DT_CHR:
+    case DT_BLK:
+        return TipoEntrada::Dispositivo;
+    default:
+        return TipoEntrada::Ausente;
+    }
+}
+
 class Descritor {
 public:
     explicit Descritor(int fd) : fd_(fd) {}
@@ -63,6 +120,102 @@ public:
 private:
     int fd_;
 };
+
+QByteArray leDescritor(int fd, const QString& caminho) {
+    QByteArray conteudo;
+    char bloco[65536];
+    for (;;) {
+        const ssize_t lidos = ::read(fd, bloco, sizeof bloco);
+        if (lidos < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            falhaArquivo(errno, caminho);
+        }
+        if (lidos == 0) {
+            break;
+        }
+        conteudo.append(bloco, lidos);
+    }
+    return conteudo;
+}
+
+// File systems whose files may be written from another machine, where this kernel cannot see
+// every writer; on some of them (NFS without a delegation, CIFS without an oplock) a lease is
+// refused whether or not anyone writes. The name is the file system's, for the operator.
+QString sistemaRemoto(int fd) {
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0) {
+        return {};
+    }
+    struct Sistema {
+        std::uint32_t magico;
+        const char* nome;
+    };
+    static constexpr Sistema remotos[] = {
+        {0x6969U, "nfs"},       {0xFF534D42U, "cifs"},   {0xFE534D42U, "smb2"}, {0x517BU, "smb"},
+        {0x65735546U, "fuse"},  {0x00C36400U, "ceph"},   {0x01021997U, "9p"},   {0x5346414FU, "afs"},
+        {0x6B414653U, "afs"},   {0x73757245U, "coda"},   {0x564CU, "ncp"},      {0x01161970U, "gfs2"},
+        {0x7461636FU, "ocfs2"}, {0x0BD00BD0U, "lustre"},
+    };
+    const auto magico = static_cast<std::uint32_t>(info.f_type);
+    for (const Sistema& s : remotos) {
+        if (s.magico == magico) {
+            return QStringLiteral("sistema de arquivos %1").arg(QLatin1String(s.nome));
+        }
+    }
+    return {};
+}
+
+// A read lease on a descriptor open for reading: the kernel grants it only while no process has
+// the file open for writing, and a writer that opens the file while it is held waits until it is
+// released. Held from the check through the rename and the read of a claim.
+class LeaseLeitura {
+public:
+    explicit LeaseLeitura(int fd) : fd_(fd) {
+        if (::fcntl(fd_, F_SETLEASE, F_RDLCK) != 0) {
+            erro_ = errno;
+        }
+    }
+    LeaseLeitura(const LeaseLeitura&) = delete;
+    LeaseLeitura& operator=(const LeaseLeitura&) = delete;
+    ~LeaseLeitura() {
+        if (erro_ == 0) {
+            ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        }
+    }
+    // 0 when held; EAGAIN while another process has the file open for writing.
+    int erro() const { return erro_; }
+
+private:
+    int fd_;
+    int erro_ = 0;
+};
+
+// Why a lease could not tell, for the operator: the same text for the same cause.
+QString motivoSemLease(int codigo) {
+    if (codigo == EACCES || codigo == EPERM) {
+        return QStringLiteral("arquivo de outro usuário, sem CAP_LEASE");
+    }
+    return QStringLiteral("sistema de arquivos não permite: ") +
+           QString::fromLocal8Bit(std::strerror(codigo));
+}
+
+// A writer that opens a file while this process holds a lease on it makes the kernel send SIGIO,
+// whose default action would end the program. Ignored, unless some code installed a handler.
+void protegeDoAvisoDeLease() {
+    static const bool feito = [] {
+        struct sigaction atual {};
+        if (::sigaction(SIGIO, nullptr, &atual) == 0 && atual.sa_handler == SIG_DFL) {
+            struct sigaction acao {};
+            acao.sa_handler = SIG_IGN;
+            sigemptyset(&acao.sa_mask);
+            ::sigaction(SIGIO, &acao, nullptr);
+        }
+        return true;
+    }();
+    (void)feito;
+}
 #endif
 
 } // namespace
@@ -71,13 +224,55 @@ QString CaminhoArquivo(const QString& pasta, const QString& nome) {
     return pasta + SeparadorPasta + nome;
 }
 
-#ifndef Q_OS_WIN
+QString DescreveTipoEntrada(TipoEntrada tipo) {
+    switch (tipo) {
+    case TipoEntrada::Ausente:
+        return QStringLiteral("ausente");
+    case TipoEntrada::Arquivo:
+        return QStringLiteral("arquivo comum");
+    case TipoEntrada::Pasta:
+        return QStringLiteral("pasta");
+    case TipoEntrada::Link:
+        return QStringLiteral("link simbólico");
+    case TipoEntrada::Pipe:
+        return QStringLiteral("pipe nomeado");
+    case TipoEntrada::Socket:
+        return QStringLiteral("socket");
+    case TipoEntrada::Dispositivo:
+        return QStringLiteral("dispositivo");
+    case TipoEntrada::Outro:
+        break;
+    }
+    return QStringLiteral("tipo desconhecido");
+}
 
 QStringList ListaArquivos(const QString& pasta, const QString& prefixo) {
     QStringList nomes;
+    for (const EntradaPasta& e : ListaEntradas(pasta, prefixo)) {
+        nomes.append(e.nome);
+    }
+    return nomes;
+}
+
+PedidoTomado TomaPedido(const QString& pasta, const QString& nome, const QString& nomeTomado) {
+    return arquivos_detalhe::TomaPedido(pasta, nome, nomeTomado, {});
+}
+
+#ifndef Q_OS_WIN
+
+TipoEntrada TipoDaEntrada(const QString& caminho) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(caminho).constData(), &info) != 0) {
+        return TipoEntrada::Ausente;
+    }
+    return tipoDoModo(info.st_mode);
+}
+
+QList<EntradaPasta> ListaEntradas(const QString& pasta, const QString& prefixo) {
+    QList<EntradaPasta> entradas;
     DIR* dir = ::opendir(QFile::encodeName(CaminhoArquivo(pasta, QString())).constData());
     if (dir == nullptr) {
-        return nomes;
+        return entradas;
     }
     const QByteArray prefixoBytes = QFile::encodeName(prefixo);
     while (const dirent* entrada = ::readdir(dir)) {
@@ -89,10 +284,94 @@ QStringList ListaArquivos(const QString& pasta, const QString& prefixo) {
         if (QFile::encodeName(nome) != bytes) {
             continue;
         }
-        nomes.append(nome);
+        TipoEntrada tipo = tipoDaListagem(entrada->d_type);
+        if (tipo == TipoEntrada::Ausente) {
+            struct stat info {};
+            if (::fstatat(::dirfd(dir), entrada->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue; // gone since the listing
+            }
+            tipo = tipoDoModo(info.st_mode);
+        }
+        entradas.append({nome, tipo});
     }
     ::closedir(dir);
-    return nomes;
+    return entradas;
+}
+
+PedidoTomado arquivos_detalhe::TomaPedido(const QString& pasta, const QString& nome,
+                                          const QString& nomeTomado,
+                                          const std::function<void()>& aposRenomear) {
+    protegeDoAvisoDeLease();
+    const QString caminho = CaminhoArquivo(pasta, nome);
+    const QString caminhoTomado = CaminhoArquivo(pasta, nomeTomado);
+    const QByteArray bytes = QFile::encodeName(caminho);
+    PedidoTomado pedido;
+
+    // A first look opens nothing: a pipe would wake a writer waiting for a reader, a device may act
+    // on being opened.
+    struct stat visto {};
+    if (::lstat(bytes.constData(), &visto) != 0) {
+        falhaArquivo(errno, caminho);
+    }
+    pedido.tipo = tipoDoModo(visto.st_mode);
+    if (pedido.tipo != TipoEntrada::Arquivo) {
+        return pedido;
+    }
+    // The entry may have changed since: the open follows no link and never waits, and the open
+    // file is what is checked.
+    Descritor arquivo(::open(bytes.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (arquivo.fd() < 0) {
+        const int codigo = errno;
+        if (codigo == ELOOP) {
+            pedido.tipo = TipoEntrada::Link;
+            return pedido;
+        }
+        if (codigo == EWOULDBLOCK) {
+            // Another process holds a lease on it (a file server caching it for a client).
+            throw EArquivo(QStringLiteral("Arquivo em uso por outro processo (") + caminho + u')');
+        }
+        falhaArquivo(codigo, caminho);
+    }
+    struct stat aberto {};
+    if (::fstat(arquivo.fd(), &aberto) != 0) {
+        falhaArquivo(errno, caminho);
+    }
+    pedido.tipo = tipoDoModo(aberto.st_mode);
+    if (pedido.tipo != TipoEntrada::Arquivo) {
+        return pedido;
+    }
+
+    std::optional<LeaseLeitura> lease;
+    pedido.semVerificacao = sistemaRemoto(arquivo.fd());
+    if (pedido.semVerificacao.isEmpty()) {
+        lease.emplace(arquivo.fd());
+        if (lease->erro() == EAGAIN) {
+            throw EArquivo(QStringLiteral("Arquivo ainda aberto para escrita por outro processo (") +
+                           caminho + u')');
+        }
+        if (lease->erro() != 0) {
+            pedido.semVerificacao = motivoSemLease(lease->erro());
+        }
+    }
+
+    RenomeiaSemSubstituir(caminho, caminhoTomado);
+    // The claim must have taken the file that was checked: another entry may have taken the
+    // request's name in between. It is put back for a later tick.
+    struct stat tomado {};
+    if (::lstat(QFile::encodeName(caminhoTomado).constData(), &tomado) != 0 ||
+        tomado.st_dev != aberto.st_dev || tomado.st_ino != aberto.st_ino) {
+        try {
+            RenomeiaSemSubstituir(caminhoTomado, caminho);
+        } catch (const EArquivo&) {
+            // The clean-up removes it.
+        }
+        throw EArquivo(QStringLiteral("Arquivo substituído durante a tomada (") + caminho + u')');
+    }
+    if (aposRenomear) {
+        aposRenomear();
+    }
+    pedido.conteudo = leDescritor(arquivo.fd(), caminhoTomado);
+    return pedido;
 }
 
 void RenomeiaSemSubstituir(const QString& origem, const QString& destino) {
@@ -133,30 +412,26 @@ QByteArray LeArquivo(const QString& caminho) {
     if (arquivo.fd() < 0) {
         falhaArquivo(errno, caminho);
     }
-    QByteArray conteudo;
-    char bloco[65536];
-    for (;;) {
-        const ssize_t lidos = ::read(arquivo.fd(), bloco, sizeof bloco);
-        if (lidos < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            falhaArquivo(errno, caminho);
-        }
-        if (lidos == 0) {
-            break;
-        }
-        conteudo.append(bloco, lidos);
-    }
-    return conteudo;
+    return leDescritor(arquivo.fd(), caminho);
 }
 
-void GravaArquivo(const QString& caminho, const QByteArray& conteudo) {
-    Descritor arquivo(
-        ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (arquivo.fd() < 0) {
-        falhaArquivo(errno, caminho);
+TipoEntrada GravaArquivoNovo(const QString& pasta, const QString& nome, const QByteArray& conteudo) {
+    const QString destino = CaminhoArquivo(pasta, nome);
+    // Created here and now: O_EXCL refuses any entry already there, a link included.
+    QByteArray provisorio;
+    int fd = -1;
+    for (int tentativa = 0; fd < 0; ++tentativa) {
+        provisorio = QFile::encodeName(CaminhoArquivo(pasta, nomeProvisorio(nome)));
+        fd = ::open(provisorio.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || tentativa == 20)) {
+            falhaArquivo(errno, destino);
+        }
     }
+    Descritor arquivo(fd);
+    const auto falha = [&](int codigo) {
+        ::unlink(provisorio.constData());
+        falhaArquivo(codigo, destino);
+    };
     const char* dados = conteudo.constData();
     qsizetype falta = conteudo.size();
     while (falta > 0) {
@@ -165,14 +440,22 @@ void GravaArquivo(const QString& caminho, const QByteArray& conteudo) {
             if (errno == EINTR) {
                 continue;
             }
-            falhaArquivo(errno, caminho);
+            falha(errno);
         }
         dados += escritos;
         falta -= escritos;
     }
     if (arquivo.fecha() != 0) {
-        falhaArquivo(errno, caminho);
+        falha(errno);
     }
+    const TipoEntrada anterior = TipoDaEntrada(destino);
+    if (anterior == TipoEntrada::Pasta) {
+        falha(EISDIR);
+    }
+    if (::rename(provisorio.constData(), QFile::encodeName(destino).constData()) != 0) {
+        falha(errno);
+    }
+    return anterior;
 }
 
 #else
@@ -188,23 +471,68 @@ namespace {
     LocalFree(texto);
     throw EArquivo(mensagem + QStringLiteral(" (") + caminho + u')');
 }
+
+LPCWSTR caminhoWin(const QString& caminho) {
+    return reinterpret_cast<LPCWSTR>(caminho.utf16());
+}
+
+TipoEntrada tipoDosAtributos(DWORD atributos) {
+    if (atributos & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return TipoEntrada::Link;
+    }
+    if (atributos & FILE_ATTRIBUTE_DIRECTORY) {
+        return TipoEntrada::Pasta;
+    }
+    if (atributos & FILE_ATTRIBUTE_DEVICE) {
+        return TipoEntrada::Dispositivo;
+    }
+    return TipoEntrada::Arquivo;
+}
 } // namespace
 
-QStringList ListaArquivos(const QString& pasta, const QString& prefixo) {
-    QStringList nomes;
+TipoEntrada TipoDaEntrada(const QString& caminho) {
+    const DWORD atributos = GetFileAttributesW(caminhoWin(caminho));
+    return atributos == INVALID_FILE_ATTRIBUTES ? TipoEntrada::Ausente : tipoDosAtributos(atributos);
+}
+
+QList<EntradaPasta> ListaEntradas(const QString& pasta, const QString& prefixo) {
+    QList<EntradaPasta> entradas;
     QDirIterator it(pasta, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         if (it.fileName().startsWith(prefixo, Qt::CaseInsensitive)) {
-            nomes.append(it.fileName());
+            entradas.append({it.fileName(), TipoDaEntrada(it.filePath())});
         }
     }
-    return nomes;
+    return entradas;
+}
+
+// Here the platform itself refuses to rename a file that a terminal still holds open, so the
+// rename alone is the claim.
+PedidoTomado arquivos_detalhe::TomaPedido(const QString& pasta, const QString& nome,
+                                          const QString& nomeTomado,
+                                          const std::function<void()>& aposRenomear) {
+    const QString caminho = CaminhoArquivo(pasta, nome);
+    const QString caminhoTomado = CaminhoArquivo(pasta, nomeTomado);
+    PedidoTomado pedido;
+    const DWORD atributos = GetFileAttributesW(caminhoWin(caminho));
+    if (atributos == INVALID_FILE_ATTRIBUTES) {
+        falhaArquivoWin(caminho);
+    }
+    pedido.tipo = tipoDosAtributos(atributos);
+    if (pedido.tipo != TipoEntrada::Arquivo) {
+        return pedido;
+    }
+    RenomeiaSemSubstituir(caminho, caminhoTomado);
+    if (aposRenomear) {
+        aposRenomear();
+    }
+    pedido.conteudo = LeArquivo(caminhoTomado);
+    return pedido;
 }
 
 void RenomeiaSemSubstituir(const QString& origem, const QString& destino) {
-    if (!MoveFileExW(reinterpret_cast<LPCWSTR>(origem.utf16()), reinterpret_cast<LPCWSTR>(destino.utf16()),
-                     0)) {
+    if (!MoveFileExW(caminhoWin(origem), caminhoWin(destino), 0)) {
         falhaArquivoWin(origem);
     }
 }
@@ -214,7 +542,7 @@ void arquivos_detalhe::RenomeiaPorVinculo(const QString& origem, const QString& 
 }
 
 bool ApagaArquivo(const QString& caminho) {
-    return DeleteFileW(reinterpret_cast<LPCWSTR>(caminho.utf16())) != 0;
+    return DeleteFileW(caminhoWin(caminho)) != 0;
 }
 
 QByteArray LeArquivo(const QString& caminho) {
@@ -225,12 +553,36 @@ QByteArray LeArquivo(const QString& caminho) {
     return arquivo.readAll();
 }
 
-void GravaArquivo(const QString& caminho, const QByteArray& conteudo) {
-    QFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        arquivo.write(conteudo) != conteudo.size() || !arquivo.flush()) {
-        throw EArquivo(arquivo.errorString() + QStringLiteral(" (") + caminho + u')');
+TipoEntrada GravaArquivoNovo(const QString& pasta, const QString& nome, const QByteArray& conteudo) {
+    const QString destino = CaminhoArquivo(pasta, nome);
+    QFile arquivo;
+    for (int tentativa = 0;; ++tentativa) {
+        arquivo.setFileName(CaminhoArquivo(pasta, nomeProvisorio(nome)));
+        if (arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            break;
+        }
+        if (!arquivo.exists() || tentativa == 20) {
+            throw EArquivo(arquivo.errorString() + QStringLiteral(" (") + destino + u')');
+        }
     }
+    if (arquivo.write(conteudo) != conteudo.size() || !arquivo.flush()) {
+        const QString erro = arquivo.errorString();
+        arquivo.remove();
+        throw EArquivo(erro + QStringLiteral(" (") + destino + u')');
+    }
+    arquivo.close();
+    const TipoEntrada anterior = TipoDaEntrada(destino);
+    if (anterior == TipoEntrada::Pasta ||
+        !MoveFileExW(caminhoWin(arquivo.fileName()), caminhoWin(destino), MOVEFILE_REPLACE_EXISTING)) {
+        if (anterior == TipoEntrada::Pasta) {
+            SetLastError(ERROR_DIRECTORY);
+        }
+        const DWORD codigo = GetLastError();
+        arquivo.remove();
+        SetLastError(codigo);
+        falhaArquivoWin(destino);
+    }
+    return anterior;
 }
 
 #endif

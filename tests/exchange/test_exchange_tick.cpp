@@ -8,6 +8,7 @@
 #include "exchange/ISenhaCliente.h"
 #include "exchange/LeituraPedido.h"
 #include "exchange/TrocaPDV.h"
+#include "support/EntradasTeste.h"
 #include "support/TempFolder.h"
 #include "support/exchange_linhas.h"
 #include "util/Cp1252.h"
@@ -17,13 +18,19 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -578,19 +585,250 @@ TEST_F(Tick, UnexpectedFailureDuringTheCleanUpIsReportedAndPassedOn) {
     EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001"}));
 }
 
-TEST_F(Tick, FolderNamedLikeARequestEndsTheTickWithoutLosingIt) {
-    a.manda.mkdir("RETAG.x");
-    a.manda.write("RETAG.x/dentro", "conteudo");
+// Removes a planted entry of any kind (a link as a link).
+void retiraEntrada(const QString& caminho) {
+    if (TipoDaEntrada(caminho) == TipoEntrada::Pasta) {
+        ASSERT_TRUE(QDir(caminho).removeRecursively());
+    } else {
+        ASSERT_EQ(::unlink(QFile::encodeName(caminho).constData()), 0);
+    }
+}
+
+// A link, pipe, socket, folder or device under a request's name is no request: it is left as it
+// is, costs no connection, holds nothing back, and the error list names it once while it stays.
+TEST_F(Tick, EntryThatIsNotAFileUnderARequestNameIsReportedOnceAndLeftAsItIs) {
+    for (const EntradaPlantada& e : EntradasNaoArquivo) {
+        SCOPED_TRACE(e.descricao);
+        Ambiente amb;
+        TempFolder fora;
+        fora.write("alvo", "fora");
+        const QString entrada = amb.manda.filePath("RETAG.002");
+        if (!plantaEntrada(entrada, e, fora.filePath("alvo"))) {
+            continue; // a device where the platform refuses to create one
+        }
+        std::unique_ptr<EscritorDePipe> escritor;
+        if (e.tipo == TipoEntrada::Pipe) {
+            escritor = std::make_unique<EscritorDePipe>(entrada);
+            ASSERT_TRUE(escritor->esperaBloqueado());
+        }
+        amb.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+        amb.tick();
+
+        const QString aviso = "Entrada ignorada, não é um arquivo de pedido: RETAG.002 (" +
+                              DescreveTipoEntrada(e.tipo) + ") em " + amb.manda.path();
+        EXPECT_EQ(amb.erros, QStringList({aviso}));
+        EXPECT_TRUE(amb.naoTratadas.isEmpty()) << amb.naoTratadas.join('|').toStdString();
+        EXPECT_EQ(amb.recebe.names(), QStringList({"RETAG.001"}));
+        EXPECT_EQ(amb.registros.size(), 1u);
+        EXPECT_EQ(amb.manda.names(), QStringList({"RETAG.002"}));
+        EXPECT_EQ(TipoDaEntrada(entrada), e.tipo);
+        EXPECT_EQ(amb.conexoes, 1);
+        EXPECT_EQ(amb.fechamentos, 1);
+
+        // While it stays: no connection, nothing more in the error list.
+        amb.tick();
+        amb.tick();
+        EXPECT_EQ(amb.erros.size(), 1);
+        EXPECT_EQ(amb.conexoes, 1);
+        EXPECT_EQ(amb.fechamentos, 3);
+
+        // Gone, and back: told again.
+        retiraEntrada(entrada);
+        amb.tick();
+        ASSERT_TRUE(plantaEntrada(entrada, e, fora.filePath("alvo")));
+        amb.tick();
+        EXPECT_EQ(amb.erros, QStringList({aviso, aviso}));
+
+        EXPECT_EQ(fora.names(), QStringList({"alvo"}));
+        EXPECT_EQ(fora.read("alvo"), "fora");
+        EXPECT_TRUE(amb.naoTratadas.isEmpty());
+        if (escritor) {
+            EXPECT_TRUE(escritor->aindaBloqueado(300));
+        }
+    }
+}
+
+// Whatever stands under RETTMP.x is replaced as an entry by the new reply, never written through;
+// a folder there means the reply cannot be written, and the request is lost as for a missing
+// receive folder.
+TEST_F(Tick, ReplyReplacesWhatStandsUnderItsTemporaryNameWithoutWritingThroughIt) {
+    for (const EntradaPlantada& e : EntradasNaoArquivo) {
+        SCOPED_TRACE(e.descricao);
+        Ambiente amb;
+        TempFolder fora;
+        fora.write("alvo", "fora");
+        const QString entrada = amb.recebe.filePath("RETTMP.001");
+        if (!plantaEntrada(entrada, e, fora.filePath("alvo"))) {
+            continue;
+        }
+        std::unique_ptr<EscritorDePipe> escritor;
+        if (e.tipo == TipoEntrada::Pipe) {
+            escritor = std::make_unique<EscritorDePipe>(entrada);
+            ASSERT_TRUE(escritor->esperaBloqueado());
+        }
+        amb.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+        amb.tick();
+
+        if (e.tipo == TipoEntrada::Pasta) {
+            ASSERT_EQ(amb.naoTratadas.size(), 1);
+            EXPECT_EQ(amb.naoTratadas[0], textoErro(EISDIR) + " (" + entrada + ")");
+            EXPECT_EQ(amb.recebe.names(), QStringList({"RETTMP.001"}));
+            EXPECT_EQ(amb.recebe.read("RETTMP.001/dentro"), "conteudo");
+            EXPECT_TRUE(amb.registros.empty());
+            EXPECT_TRUE(amb.manda.names().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(amb.naoTratadas.isEmpty()) << amb.naoTratadas.join('|').toStdString();
+        EXPECT_EQ(amb.erros,
+                  QStringList({"Entrada substituída pela resposta, não era um arquivo: RETTMP.001 (" +
+                               DescreveTipoEntrada(e.tipo) + ") em " + amb.recebe.path()}));
+        EXPECT_EQ(amb.recebe.names(), QStringList({"RETAG.001"}));
+        EXPECT_EQ(TipoDaEntrada(amb.recebe.filePath("RETAG.001")), TipoEntrada::Arquivo);
+        EXPECT_EQ(amb.recebe.read("RETAG.001"), "Z000001|00000001234|CLIENTE 00000001234");
+        EXPECT_EQ(amb.registros.size(), 1u);
+        EXPECT_EQ(fora.names(), QStringList({"alvo"}));
+        EXPECT_EQ(fora.read("alvo"), "fora");
+        if (escritor) {
+            EXPECT_TRUE(escritor->aindaBloqueado(300));
+        }
+    }
+}
+
+// An entry under the reply's own name is never replaced, whatever it is: the reply waits as
+// RETTMP.x, as behind a reply not yet taken, and an entry that is not a file is told once.
+TEST_F(Tick, EntryThatIsNotAFileUnderTheReplyNameHoldsTheReplyBackAndIsReportedOnce) {
+    for (const EntradaPlantada& e : EntradasNaoArquivo) {
+        SCOPED_TRACE(e.descricao);
+        Ambiente amb;
+        TempFolder fora;
+        fora.write("alvo", "fora");
+        const QString entrada = amb.recebe.filePath("RETAG.001");
+        if (!plantaEntrada(entrada, e, fora.filePath("alvo"))) {
+            continue;
+        }
+        const QString aviso = "Resposta retida em RETTMP.001: RETAG.001 (" + DescreveTipoEntrada(e.tipo) +
+                              ") não é um arquivo, em " + amb.recebe.path();
+        for (const char* seq : {"000001", "000002"}) {
+            amb.manda.write("RETAG.001", arquivoPedido({linhaConsulta({.seq = seq})}));
+            amb.tick();
+            EXPECT_EQ(amb.recebe.read("RETTMP.001"),
+                      QByteArray("Z") + seq + "|00000001234|CLIENTE 00000001234");
+        }
+        EXPECT_EQ(amb.erros, QStringList({aviso}));
+        EXPECT_TRUE(amb.naoTratadas.isEmpty()) << amb.naoTratadas.join('|').toStdString();
+        EXPECT_EQ(amb.recebe.names(), QStringList({"RETAG.001", "RETTMP.001"}));
+        EXPECT_EQ(TipoDaEntrada(entrada), e.tipo);
+        EXPECT_EQ(amb.registros.size(), 2u);
+        EXPECT_EQ(amb.fechamentos, 2);
+
+        // Gone: the next reply is published. Back: told again.
+        retiraEntrada(entrada);
+        amb.manda.write("RETAG.001", arquivoPedido({linhaConsulta({.seq = "000003"})}));
+        amb.tick();
+        EXPECT_EQ(amb.recebe.names(), QStringList({"RETAG.001"}));
+        EXPECT_EQ(amb.recebe.read("RETAG.001"), "Z000003|00000001234|CLIENTE 00000001234");
+        ASSERT_TRUE(QFile::remove(entrada)); // taken by the terminal
+        ASSERT_TRUE(plantaEntrada(entrada, e, fora.filePath("alvo")));
+        amb.manda.write("RETAG.001", arquivoPedido({linhaConsulta({.seq = "000004"})}));
+        amb.tick();
+        EXPECT_EQ(amb.erros, QStringList({aviso, aviso}));
+        EXPECT_EQ(fora.names(), QStringList({"alvo"}));
+        EXPECT_EQ(fora.read("alvo"), "fora");
+    }
+}
+
+// A terminal still writing its request (a second process holding the file open with part of the
+// line written): the claim is refused and nothing is read, answered or registered; once it has
+// closed the file, the whole request is answered once.
+TEST_F(Tick, RequestStillBeingWrittenIsTakenWholeOnceItsWriterCloses) {
+    const QByteArray pedido = arquivoPedido({linhaConsulta()});
+    ProcessoComArquivoAberto terminal(a.manda.filePath("RETAG.001"), ">", pedido.left(59), pedido.mid(59));
+    ASSERT_TRUE(terminal.esperaAberto());
     a.tick();
 
-    terminouComFalha(textoErro(EISDIR));
-    EXPECT_EQ(a.manda.read("PDVTMP.x/dentro"), "conteudo");
+    terminouComFalha("Arquivo ainda aberto para escrita por outro processo (" +
+                     a.manda.filePath("RETAG.001") + ")");
+    EXPECT_EQ(a.manda.names(), QStringList({"RETAG.001"}));
+    EXPECT_EQ(a.manda.read("RETAG.001"), pedido.left(59));
     EXPECT_TRUE(a.recebe.names().isEmpty());
+    EXPECT_TRUE(a.avaliadas.empty());
+    EXPECT_TRUE(a.registros.empty());
 
+    ASSERT_TRUE(terminal.termina());
     a.naoTratadas.clear();
     a.tick();
-    EXPECT_TRUE(a.naoTratadas.isEmpty());
-    EXPECT_EQ(a.manda.read("PDVTMP.x/dentro"), "conteudo");
+    a.tick();
+    ASSERT_EQ(a.avaliadas.size(), 1u);
+    EXPECT_EQ(a.avaliadas[0].linha, linhaConsulta());
+    EXPECT_EQ(a.avaliadas[0].venda, reais(12345));
+    EXPECT_EQ(a.registros.size(), 1u);
+    EXPECT_EQ(a.recebe.read("RETAG.001"), "Z000001|00000001234|CLIENTE 00000001234");
+    EXPECT_TRUE(a.manda.names().isEmpty());
+    terminouNormalmente(2);
+}
+
+// A refused claim ends the tick, but a request refused on one tick is tried after the others on
+// the next: a terminal that never closes its file, or a folder under a claimed name that the
+// clean-up cannot remove, holds the other requests back by one tick each at most.
+TEST_F(Tick, RequestsRefusedOnEveryTickDoNotHoldTheOthersBack) {
+    const QByteArray pedido = arquivoPedido({linhaConsulta()});
+    ProcessoComArquivoAberto terminal(a.manda.filePath("RETAG.001"), ">", pedido.left(59));
+    ASSERT_TRUE(terminal.esperaAberto());
+    a.manda.mkdir("PDVTMP.002");
+    for (const char* nome : {"RETAG.002", "RETAG.003", "RETAG.004", "RETAG.005"}) {
+        a.manda.write(nome, pedido);
+    }
+    for (int i = 0; i < 3; ++i) {
+        a.tick();
+    }
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.003", "RETAG.004", "RETAG.005"}));
+    EXPECT_EQ(a.manda.names(), QStringList({"PDVTMP.002", "RETAG.001", "RETAG.002"}));
+    EXPECT_EQ(a.manda.read("RETAG.001"), pedido.left(59));
+    EXPECT_EQ(a.registros.size(), 3u);
+    EXPECT_EQ(a.naoTratadas.size(), 3);
+}
+
+// Where the folder cannot tell whether a writer still holds a request (here: the request belongs
+// to another user and the service lacks CAP_LEASE), requests are claimed by the rename alone, as
+// before, and the error list says so once for the folder. Run as an unprivileged user in a child.
+TEST_F(Tick, FolderThatCannotTellIsReportedOnceAndStillServed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to hand the requests to another user";
+    }
+    // Written here, by root; the third one is moved in by the child between its two ticks.
+    TempFolder espera;
+    for (const QString& pasta : {a.manda.path(), a.recebe.path(), espera.path()}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0777), 0);
+    }
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    a.manda.write("RETAG.002", arquivoPedido({linhaConsulta()}));
+    espera.write("RETAG.003", arquivoPedido({linhaConsulta()}));
+    const QString aviso =
+        "Pedido tomado sem verificar se ainda está sendo gravado (arquivo de outro usuário, "
+        "sem CAP_LEASE): " +
+        a.manda.path();
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        int resultado = 10;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            a.tick();
+            const bool movido = QFile::rename(espera.filePath("RETAG.003"), a.manda.filePath("RETAG.003"));
+            a.tick();
+            resultado = !movido                                                                    ? 1
+                        : a.erros != QStringList({aviso})                                          ? 2
+                        : a.recebe.names() != QStringList({"RETAG.001", "RETAG.002", "RETAG.003"}) ? 3
+                        : a.registros.size() != 3u                                                 ? 4
+                        : !a.naoTratadas.isEmpty()                                                 ? 5
+                        : !a.manda.names().isEmpty()                                               ? 6
+                                                                                                   : 0;
+        }
+        ::_exit(resultado);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFEXITED(estado));
+    EXPECT_EQ(WEXITSTATUS(estado), 0);
 }
 
 TEST_F(Tick, AnyBytesAndLineEndsAreReadWithoutFailing) {

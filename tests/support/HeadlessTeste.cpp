@@ -4,6 +4,7 @@
 #include "platform/db/Consulta.h"
 #include "support/FirebirdTeste.h"
 #include "support/exchange_linhas.h"
+#include "util/FormatoBR.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -176,6 +177,20 @@ int InstalacaoHeadless::linhasRegistro() const {
     q.setTexto(QStringLiteral("SELECT COUNT(*) AS N FROM TAB_QUELVANO"));
     q.abre();
     return int(q.campoInteiro(QStringLiteral("N")));
+}
+
+QList<QStringList> InstalacaoHeadless::registro() const {
+    auto dm = base.conectaDM(sconfBanco_);
+    db::Consulta q(dm->FCnxGestao);
+    q.setTexto(QStringLiteral("SELECT FINALIZADORA, VAL_VENDA, MENSAGEM FROM TAB_QUELVANO"));
+    q.abre();
+    QList<QStringList> r;
+    for (; !q.eof(); q.proximo()) {
+        r.append({q.campoTexto(QStringLiteral("FINALIZADORA")),
+                  formatoGeral(q.campoMoeda(QStringLiteral("VAL_VENDA"))),
+                  q.campoTexto(QStringLiteral("MENSAGEM"))});
+    }
+    return r;
 }
 
 QStringList InstalacaoHeadless::ambiente() const {

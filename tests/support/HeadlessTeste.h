@@ -65,6 +65,8 @@ public:
     QStringList descricoesLog() const;    // DES_LOG in NUM_REGISTRO order
     QList<QStringList> linhasLog() const; // COD_LOJA, DES_LOG, CAMINHO_MANDA, CAMINHO_RECEBE
     int linhasRegistro() const;           // rows of TAB_QUELVANO
+    // FINALIZADORA, VAL_VENDA (general number format) and MENSAGEM of each row of TAB_QUELVANO.
+    QList<QStringList> registro() const;
 
     // The environment of the service: no PATH entry names the back-office suite, and the
     // single-instance marks live in a folder of this installation.
