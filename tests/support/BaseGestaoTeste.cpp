@@ -5,6 +5,7 @@
 #include "platform/db/Consulta.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,6 +49,10 @@ QString digestoScripts() {
     return QString::fromLatin1(hash.result().toHex().left(16));
 }
 
+// Models of other scripts may belong to another checkout whose tests run at the same time on this
+// machine: they are removed only once no test has used them for a day.
+constexpr int DiasSemUso = 1;
+
 const QString& modelo(ConteudoBase conteudo) {
     static std::mutex trava;
     static std::map<ConteudoBase, QString> modelos;
@@ -63,12 +68,12 @@ const QString& modelo(ConteudoBase conteudo) {
                      digestoScripts());
         if (!QFileInfo::exists(arquivo)) {
             criaBaseGestao(arquivo, conteudo);
-            // Models of earlier scripts are of no further use.
             const QString atual = QFileInfo(arquivo).fileName();
+            const QDateTime limite = QDateTime::currentDateTime().addDays(-DiasSemUso);
             QDir dir(pasta);
-            for (const QString& antigo : dir.entryList({QStringLiteral("*.fdb")}, QDir::Files)) {
-                if (!antigo.endsWith(atual.section(u'-', -1))) {
-                    dir.remove(antigo);
+            for (const QFileInfo& antigo : dir.entryInfoList({QStringLiteral("*.fdb")}, QDir::Files)) {
+                if (!antigo.fileName().endsWith(atual.section(u'-', -1)) && antigo.lastModified() < limite) {
+                    dir.remove(antigo.fileName());
                 }
             }
         }
@@ -77,13 +82,30 @@ const QString& modelo(ConteudoBase conteudo) {
     return it->second;
 }
 
-void copia(const QString& origem, const QString& destino) {
+bool copia(const QString& origem, const QString& destino) {
     QFile::remove(destino);
     if (!QFile::copy(origem, destino)) {
-        throw std::runtime_error(("cannot copy the model database to " + destino).toStdString());
+        return false;
     }
     QFile::setPermissions(destino,
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    return true;
+}
+
+// A copy of the model at `destino`. The model is marked as used; one removed meanwhile (by the
+// tests of an older checkout) is built again.
+void copiaModelo(ConteudoBase conteudo, const QString& destino) {
+    const QString& origem = modelo(conteudo);
+    if (!copia(origem, destino)) {
+        criaBaseGestao(origem, conteudo);
+        if (!copia(origem, destino)) {
+            throw std::runtime_error(("cannot copy the model database to " + destino).toStdString());
+        }
+    }
+    QFile usado(origem);
+    if (usado.open(QIODevice::ReadWrite)) {
+        usado.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+    }
 }
 
 } // namespace
@@ -106,7 +128,7 @@ BaseGestaoTeste::BaseGestaoTeste(ConteudoBase conteudo) {
         throw std::runtime_error("no temporary folder for the test database");
     }
     caminho_ = pasta_.filePath(QStringLiteral("GESTAO.FDB"));
-    copia(modelo(conteudo), caminho_);
+    copiaModelo(conteudo, caminho_);
 }
 
 void BaseGestaoTeste::executaSql(const QString& sql) const {
@@ -191,7 +213,7 @@ BaseServidorTeste::BaseServidorTeste(const teste::ServidorTeste& servidor, Conte
         QDir(servidor.pastaDados)
             .filePath(
                 QStringLiteral("quelvano-teste-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
-    copia(modelo(conteudo), caminho_);
+    copiaModelo(conteudo, caminho_);
     // The server runs as the firebird user, which must own the file it opens.
     if (const passwd* pw = getpwnam("firebird")) {
         if (::chown(QFile::encodeName(caminho_).constData(), pw->pw_uid, pw->pw_gid) != 0) {
