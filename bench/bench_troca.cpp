@@ -41,6 +41,7 @@
 #include "shell/MensagemConsole.h"
 #include "shell/ServicoQuelvano.h"
 #include "support/BaseGestaoTeste.h"
+#include "support/FirebirdTeste.h"
 #include "util/Cp1252.h"
 #include "util/DateTime.h"
 #include "util/Erro.h"
@@ -201,6 +202,7 @@ void preparaBase(const QString& arquivo, int quantas, int buffers) {
     }
     if (buffers > 0) {
         QProcess gfix;
+        gfix.setProcessEnvironment(teste::ambienteFerramentas());
         gfix.setProcessChannelMode(QProcess::MergedChannels);
         gfix.start(QStringLiteral("gfix"), {QStringLiteral("-buffers"), QString::number(buffers), arquivo});
         if (!gfix.waitForFinished(60000) || gfix.exitStatus() != QProcess::NormalExit ||

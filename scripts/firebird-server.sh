@@ -12,6 +12,9 @@
 #   QUELVANO_FB_PORT   first port tried (default 3057; the next free one is taken)
 # Must run as root (it switches to the `firebird` user).
 set -euo pipefail
+# The Firebird tools read their input under a UTF-8 locale whatever the caller's (isql drops
+# non-ASCII bytes under any other); C.UTF-8 exists on every Debian machine.
+export LC_ALL=C.UTF-8
 
 script_dir=$(cd "$(dirname "$0")" && pwd)
 env_file="$script_dir/firebird-server.env"

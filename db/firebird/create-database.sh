@@ -7,6 +7,9 @@
 # The database is built under a temporary name beside the target and moved into place only when
 # every script ran without error, so a failed build never leaves a half-made database behind.
 set -euo pipefail
+# isql reads SQL text through a line editor that drops every non-ASCII byte under a locale that is
+# not UTF-8; C.UTF-8 exists on every Debian machine.
+export LC_ALL=C.UTF-8
 
 usage() {
   echo "usage: $0 <path.fdb> [--demo] [--replace]" >&2

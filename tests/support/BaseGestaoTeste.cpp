@@ -22,6 +22,7 @@ namespace {
 
 QString roda(const QString& programa, const QStringList& argumentos, int* codigo) {
     QProcess p;
+    p.setProcessEnvironment(teste::ambienteFerramentas());
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(programa, argumentos);
     if (!p.waitForStarted(30000)) {

@@ -17,7 +17,7 @@ namespace {
 QByteArray rodaFerramenta(const QString& programa, const QStringList& argumentos, const QByteArray& entrada,
                           const QString& usuario, const QString& senha, const QString& oQue) {
     QProcess processo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = ambienteFerramentas();
     env.insert(QStringLiteral("ISC_USER"), usuario);
     env.insert(QStringLiteral("ISC_PASSWORD"), senha);
     processo.setProcessEnvironment(env);
@@ -89,6 +89,13 @@ void voltaBancoAoAr(const ServidorTeste& servidor, const QString& arquivo) {
 
 QString caminhoFonte(const QString& relativo) {
     return QDir(QStringLiteral(QUELVANO_SOURCE_DIR)).filePath(relativo);
+}
+
+QProcessEnvironment ambienteFerramentas() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // LC_ALL wins over LANG and every other LC_ variable.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return env;
 }
 
 std::unique_ptr<BancoTeste> BancoTeste::criaEmbutido(const QStringList& scripts,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,6 +35,12 @@ void voltaBancoAoAr(const ServidorTeste& servidor, const QString& arquivo);
 
 // A file of the source tree, e.g. caminhoFonte("db/firebird/schema.sql").
 QString caminhoFonte(const QString& relativo);
+
+// The environment in which the tests run the database tools (isql-fb, gfix, fbsvcmgr,
+// create-database.sh): this process's own under the C.UTF-8 locale, which every Debian 12 machine
+// has. Under a locale that is not UTF-8, isql drops every non-ASCII byte of the statements it reads
+// from its standard input ("Ação" would be stored as "Ao").
+QProcessEnvironment ambienteFerramentas();
 
 // A fresh Firebird database for one test, built with isql-fb from script files and statements.
 // Embedded databases live in their own temporary folder; server databases are created in the
