@@ -62,6 +62,14 @@ QString decodifica(const QByteArray& bytes) {
     return deCp1252(bytes);
 }
 
+QString falhaLeitura(const QString& caminho, const QString& erro) {
+    return QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(caminho, erro);
+}
+
+QString falhaGravacao(const QString& caminho, const QString& erro) {
+    return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(caminho, erro);
+}
+
 // A value is one line: a line break in it would make keys of the rest.
 QString umaLinha(QString valor) {
     valor.remove(QLatin1Char('\r'));
@@ -73,24 +81,29 @@ QString umaLinha(QString valor) {
 
 TArquivoIni::TArquivoIni(QString aCaminho) : caminho_(std::move(aCaminho)) {}
 
-void TArquivoIni::carrega() {
+bool TArquivoIni::carrega() {
     linhas_.clear();
     terminaComQuebra_ = true;
     crlf_ = true;
-    // Only a regular file counts: a folder, a pipe or a device by that name is no settings file.
-    if (!QFileInfo(caminho_).isFile()) {
-        return;
+    const QFileInfo info(caminho_);
+    if (!info.exists()) {
+        return false;
+    }
+    // Only a regular file is read: a pipe would hang the reader, and a folder, a pipe or a device
+    // by that name is no settings file that saving may replace.
+    if (!info.isFile()) {
+        throw EArquivo(QStringLiteral("%1 não é um arquivo").arg(caminho_));
     }
     QFile arquivo(caminho_);
     if (!arquivo.open(QIODevice::ReadOnly)) {
-        throw EArquivo(arquivo.errorString());
+        throw EArquivo(falhaLeitura(caminho_, arquivo.errorString()));
     }
     const QByteArray bytes = arquivo.read(TamanhoMaximo + 1);
     if (arquivo.error() != QFileDevice::NoError) {
-        throw EArquivo(arquivo.errorString());
+        throw EArquivo(falhaLeitura(caminho_, arquivo.errorString()));
     }
     if (bytes.size() > TamanhoMaximo || bytes.isEmpty()) {
-        return;
+        return true;
     }
     QString texto = decodifica(bytes);
     terminaComQuebra_ = texto.endsWith(QLatin1Char('\n'));
@@ -105,6 +118,7 @@ void TArquivoIni::carrega() {
             break;
         }
     }
+    return true;
 }
 
 TArquivoIni::Faixa TArquivoIni::secao(const QString& aSecao) const {
@@ -217,14 +231,14 @@ void TArquivoIni::salva() const {
     const QByteArray bytes = paraCp1252(texto);
     QSaveFile arquivo(caminho_);
     if (!arquivo.open(QIODevice::WriteOnly)) {
-        throw EArquivo(arquivo.errorString());
+        throw EArquivo(falhaGravacao(caminho_, arquivo.errorString()));
     }
     if (arquivo.write(bytes) != bytes.size()) {
         const QString erro = arquivo.errorString();
         arquivo.cancelWriting();
-        throw EArquivo(erro);
+        throw EArquivo(falhaGravacao(caminho_, erro));
     }
     if (!arquivo.commit()) {
-        throw EArquivo(arquivo.errorString());
+        throw EArquivo(falhaGravacao(caminho_, arquivo.errorString()));
     }
 }

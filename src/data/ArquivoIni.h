@@ -18,10 +18,11 @@ public:
 
     const QString& caminho() const { return caminho_; }
 
-    // Reads the file. No regular file by that name reads as empty, and so does one too large to be
-    // a settings file (it is replaced on saving). Raises EArquivo, with the platform's message,
-    // when the file exists but cannot be read.
-    void carrega();
+    // Reads the file; returns whether there was one. No file by that name reads as empty, and so
+    // does one too large to be a settings file (it is replaced on saving). Raises EArquivo, naming
+    // the file, when something else has that name (a folder, a pipe or a device: never opened) or
+    // when the file cannot be read (with the platform's message).
+    bool carrega();
 
     std::optional<QString> valor(const QString& aSecao, const QString& aChave) const;
     QString lerTexto(const QString& aSecao, const QString& aChave, const QString& aPadrao) const;
@@ -37,7 +38,8 @@ public:
     void gravaSimNao(const QString& aSecao, const QString& aChave, bool aValor);
 
     // Writes a new file beside the old one and renames it over it, so that the file on disk is
-    // always either the old one or the new one. Raises EArquivo with the platform's message.
+    // always either the old one or the new one. Raises EArquivo naming the file, with the platform's
+    // message.
     void salva() const;
 
     // Files larger than this are not settings files.

@@ -3,10 +3,9 @@
 #include "data/ArquivoIni.h"
 #include "platform/Arquivos.h"
 #include "platform/ExePath.h"
-#include "util/Erro.h"
 
-#include <QFileInfo>
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -16,69 +15,78 @@ int noIntervalo(int indice, int itens) {
     return std::clamp(indice, ParametrosComportamento::NenhumItem, itens - 1);
 }
 
-// Stores the value and runs the change signal only when it differs, as a control does.
-template <typename T, typename Sinal>
-void altera(ParametrosComportamento* obj, T& campo, const T& valor, Sinal sinal) {
-    if (campo == valor) {
-        return;
-    }
-    campo = valor;
-    (obj->*sinal)(valor);
+QString simNao(bool valor) {
+    return valor ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 } // namespace
 
 ParametrosComportamento::ParametrosComportamento(QObject* parent) : QObject(parent) {}
 
+// Stores the value and runs the change signal only when it differs, as a control does. A change
+// made outside loading makes the key one that saving writes.
+template <typename T, typename Sinal>
+void ParametrosComportamento::altera(Chave chave, T& campo, const T& valor, Sinal sinal) {
+    if (campo == valor) {
+        return;
+    }
+    campo = valor;
+    if (!carregando_) {
+        conhecidas_.set(chave);
+    }
+    (this->*sinal)(valor);
+}
+
 void ParametrosComportamento::setIniMinimizado(bool v) {
-    altera(this, IniMinimizado_, v, &ParametrosComportamento::IniMinimizadoAlterado);
+    altera(ChIniMinimizado, IniMinimizado_, v, &ParametrosComportamento::IniMinimizadoAlterado);
 }
 
 void ParametrosComportamento::setIniAtivado(bool v) {
-    altera(this, IniAtivado_, v, &ParametrosComportamento::IniAtivadoAlterado);
+    altera(ChIniAtivado, IniAtivado_, v, &ParametrosComportamento::IniAtivadoAlterado);
 }
 
 void ParametrosComportamento::setEnvDescConv(bool v) {
-    altera(this, EnvDescConv_, v, &ParametrosComportamento::EnvDescConvAlterado);
+    altera(ChEnvDescConv, EnvDescConv_, v, &ParametrosComportamento::EnvDescConvAlterado);
 }
 
 void ParametrosComportamento::setVerSenhaPinPad(bool v) {
-    altera(this, VerSenhaPinPad_, v, &ParametrosComportamento::VerSenhaPinPadAlterado);
+    altera(ChVerSenhaPinPad, VerSenhaPinPad_, v, &ParametrosComportamento::VerSenhaPinPadAlterado);
 }
 
 void ParametrosComportamento::setCodFon(bool v) {
-    altera(this, CodFon_, v, &ParametrosComportamento::CodFonAlterado);
+    altera(ChCodFon, CodFon_, v, &ParametrosComportamento::CodFonAlterado);
 }
 
 void ParametrosComportamento::setSequenciaVerificacao(int v) {
-    altera(this, sequenciaVerificacao_, noIntervalo(v, ItensSequenciaVerificacao),
+    altera(ChSequenciaVerificacao, sequenciaVerificacao_, noIntervalo(v, ItensSequenciaVerificacao),
            &ParametrosComportamento::sequenciaVerificacaoAlterado);
 }
 
 void ParametrosComportamento::setIntegracaoCheques(int v) {
-    altera(this, integracaoCheques_, noIntervalo(v, ItensIntegracaoCheques),
+    altera(ChIntegracaoCheques, integracaoCheques_, noIntervalo(v, ItensIntegracaoCheques),
            &ParametrosComportamento::integracaoChequesAlterado);
 }
 
 void ParametrosComportamento::setHoraEnc(const QString& v) {
-    altera(this, HoraEnc_, v, &ParametrosComportamento::HoraEncAlterado);
+    altera(ChHoraEnc, HoraEnc_, v, &ParametrosComportamento::HoraEncAlterado);
 }
 
 void ParametrosComportamento::setMinutoEnc(const QString& v) {
-    altera(this, MinutoEnc_, v, &ParametrosComportamento::MinutoEncAlterado);
+    altera(ChMinutoEnc, MinutoEnc_, v, &ParametrosComportamento::MinutoEncAlterado);
 }
 
 void ParametrosComportamento::setPorLoja(bool v) {
-    altera(this, PorLoja_, v, &ParametrosComportamento::PorLojaAlterado);
+    altera(ChPorLoja, PorLoja_, v, &ParametrosComportamento::PorLojaAlterado);
 }
 
 void ParametrosComportamento::setStatusBloqueado(int v) {
-    altera(this, StatusBloqueado_, noIntervalo(v, ItensStatusBloqueado),
+    altera(ChStatusBloqueado, StatusBloqueado_, noIntervalo(v, ItensStatusBloqueado),
            &ParametrosComportamento::StatusBloqueadoAlterado);
 }
 
 void ParametrosComportamento::setEncerramentoAutomatico(bool v) {
-    altera(this, encerramentoAutomatico_, v, &ParametrosComportamento::encerramentoAutomaticoAlterado);
+    altera(ChEncerramentoAutomatico, encerramentoAutomatico_, v,
+           &ParametrosComportamento::encerramentoAutomaticoAlterado);
 }
 
 QString ParametrosComportamento::caminhoIni() const {
@@ -87,49 +95,102 @@ QString ParametrosComportamento::caminhoIni() const {
 }
 
 void ParametrosComportamento::leIni() {
-    const QString caminho = caminhoIni();
-    if (QFileInfo(caminho).isFile()) {
-        TArquivoIni ini(caminho);
+    TArquivoIni ini(caminhoIni());
+    carregando_ = true;
+    // Every step runs whatever the ones before raised: a registry that cannot be connected must not
+    // leave the keys after it unloaded, for saving would then write values that were never read.
+    std::exception_ptr primeiraFalha;
+    const auto passo = [&primeiraFalha](const auto& acao) {
         try {
-            ini.carrega();
-        } catch (const EArquivo&) {
-            // A file that cannot be read holds no keys: every key keeps its present value.
+            acao();
+        } catch (...) {
+            if (!primeiraFalha) {
+                primeiraFalha = std::current_exception();
+            }
         }
+    };
+
+    bool lido = false;
+    bool existe = false;
+    passo([&] {
+        existe = ini.carrega();
+        lido = true;
+    });
+    if (lido) {
+        // The file's values, or the defaults where it has none (or there is no file), are known.
+        conhecidas_.set();
+    }
+    if (existe) {
         // One key at a time: each is read with the value present at that moment as its default,
         // and its change reactions run before the next key is read.
-        setIniMinimizado(ini.lerSimNao(Secao, QStringLiteral("IniMinimizado"), IniMinimizado_));
-        setIniAtivado(ini.lerSimNao(Secao, QStringLiteral("IniAtivado"), IniAtivado_));
-        setEnvDescConv(ini.lerSimNao(Secao, QStringLiteral("EnvDescConv"), EnvDescConv_));
-        setVerSenhaPinPad(ini.lerSimNao(Secao, QStringLiteral("VerSenhaPinPad"), VerSenhaPinPad_));
-        setCodFon(ini.lerSimNao(Secao, QStringLiteral("CodFon"), CodFon_));
-        setSequenciaVerificacao(
-            ini.lerInteiro(Secao, QStringLiteral("sequenciaVerificacao"), sequenciaVerificacao_));
-        setIntegracaoCheques(ini.lerInteiro(Secao, QStringLiteral("integracaoCheques"), integracaoCheques_));
-        setHoraEnc(ini.lerTexto(Secao, QStringLiteral("HoraEnc"), HoraEnc_));
-        setMinutoEnc(ini.lerTexto(Secao, QStringLiteral("MinutoEnc"), MinutoEnc_));
-        setPorLoja(ini.lerSimNao(Secao, QStringLiteral("PorLoja"), PorLoja_));
-        setStatusBloqueado(ini.lerInteiro(Secao, QStringLiteral("StatusBloqueado"), StatusBloqueado_));
+        passo(
+            [&] { setIniMinimizado(ini.lerSimNao(Secao, QStringLiteral("IniMinimizado"), IniMinimizado_)); });
+        passo([&] { setIniAtivado(ini.lerSimNao(Secao, QStringLiteral("IniAtivado"), IniAtivado_)); });
+        passo([&] { setEnvDescConv(ini.lerSimNao(Secao, QStringLiteral("EnvDescConv"), EnvDescConv_)); });
+        passo([&] {
+            setVerSenhaPinPad(ini.lerSimNao(Secao, QStringLiteral("VerSenhaPinPad"), VerSenhaPinPad_));
+        });
+        passo([&] { setCodFon(ini.lerSimNao(Secao, QStringLiteral("CodFon"), CodFon_)); });
+        passo([&] {
+            setSequenciaVerificacao(
+                ini.lerInteiro(Secao, QStringLiteral("sequenciaVerificacao"), sequenciaVerificacao_));
+        });
+        passo([&] {
+            setIntegracaoCheques(
+                ini.lerInteiro(Secao, QStringLiteral("integracaoCheques"), integracaoCheques_));
+        });
+        passo([&] { setHoraEnc(ini.lerTexto(Secao, QStringLiteral("HoraEnc"), HoraEnc_)); });
+        passo([&] { setMinutoEnc(ini.lerTexto(Secao, QStringLiteral("MinutoEnc"), MinutoEnc_)); });
+        passo([&] { setPorLoja(ini.lerSimNao(Secao, QStringLiteral("PorLoja"), PorLoja_)); });
+        passo([&] {
+            setStatusBloqueado(ini.lerInteiro(Secao, QStringLiteral("StatusBloqueado"), StatusBloqueado_));
+        });
         // The closing switch is read with the default off, whatever its present state.
-        setEncerramentoAutomatico(ini.lerSimNao(Secao, QStringLiteral("encerramentoAutomatico"), false));
+        passo([&] {
+            setEncerramentoAutomatico(ini.lerSimNao(Secao, QStringLiteral("encerramentoAutomatico"), false));
+        });
     }
-    emit carregado();
+    passo([&] { emit carregado(); });
+    carregando_ = false;
+    if (primeiraFalha) {
+        std::rethrow_exception(primeiraFalha);
+    }
 }
 
 void ParametrosComportamento::gravaIni() const {
+    struct Valor {
+        Chave chave;
+        QString nome;
+        QString texto;
+    };
+    // In the order of saving.
+    const Valor valores[] = {
+        {ChHoraEnc, QStringLiteral("HoraEnc"), HoraEnc_},
+        {ChMinutoEnc, QStringLiteral("MinutoEnc"), MinutoEnc_},
+        {ChEncerramentoAutomatico, QStringLiteral("encerramentoAutomatico"), simNao(encerramentoAutomatico_)},
+        {ChIniMinimizado, QStringLiteral("IniMinimizado"), simNao(IniMinimizado_)},
+        {ChIniAtivado, QStringLiteral("IniAtivado"), simNao(IniAtivado_)},
+        {ChEnvDescConv, QStringLiteral("EnvDescConv"), simNao(EnvDescConv_)},
+        {ChVerSenhaPinPad, QStringLiteral("VerSenhaPinPad"), simNao(VerSenhaPinPad_)},
+        {ChCodFon, QStringLiteral("CodFon"), simNao(CodFon_)},
+        {ChSequenciaVerificacao, QStringLiteral("sequenciaVerificacao"),
+         QString::number(sequenciaVerificacao_)},
+        {ChIntegracaoCheques, QStringLiteral("integracaoCheques"), QString::number(integracaoCheques_)},
+        {ChPorLoja, QStringLiteral("PorLoja"), simNao(PorLoja_)},
+        {ChStatusBloqueado, QStringLiteral("StatusBloqueado"), QString::number(StatusBloqueado_)},
+    };
+    if (conhecidas_.none()) {
+        // Nothing to save; a file that could not be read is left exactly as it is.
+        return;
+    }
     TArquivoIni ini(caminhoIni());
-    // An existing file that cannot be read is not overwritten: its other sections would be lost.
+    // An existing file that cannot be read is not overwritten: its other keys and sections would
+    // be lost.
     ini.carrega();
-    ini.gravaTexto(Secao, QStringLiteral("HoraEnc"), HoraEnc_);
-    ini.gravaTexto(Secao, QStringLiteral("MinutoEnc"), MinutoEnc_);
-    ini.gravaSimNao(Secao, QStringLiteral("encerramentoAutomatico"), encerramentoAutomatico_);
-    ini.gravaSimNao(Secao, QStringLiteral("IniMinimizado"), IniMinimizado_);
-    ini.gravaSimNao(Secao, QStringLiteral("IniAtivado"), IniAtivado_);
-    ini.gravaSimNao(Secao, QStringLiteral("EnvDescConv"), EnvDescConv_);
-    ini.gravaSimNao(Secao, QStringLiteral("VerSenhaPinPad"), VerSenhaPinPad_);
-    ini.gravaSimNao(Secao, QStringLiteral("CodFon"), CodFon_);
-    ini.gravaInteiro(Secao, QStringLiteral("sequenciaVerificacao"), sequenciaVerificacao_);
-    ini.gravaInteiro(Secao, QStringLiteral("integracaoCheques"), integracaoCheques_);
-    ini.gravaSimNao(Secao, QStringLiteral("PorLoja"), PorLoja_);
-    ini.gravaInteiro(Secao, QStringLiteral("StatusBloqueado"), StatusBloqueado_);
+    for (const Valor& v : valores) {
+        if (conhecidas_.test(v.chave)) {
+            ini.gravaTexto(Secao, v.nome, v.texto);
+        }
+    }
     ini.salva();
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <bitset>
 
 // The behaviour settings of section COMPORTAMENTO of QUELVANO.ini: the single source of truth
 // while the program runs. The window binds its controls to it both ways and the engine reads it at
@@ -11,6 +12,10 @@
 // the present one it is stored and then the setting's change signal runs its reactions (the
 // cheque registry link, the automatic-closing switch rule), synchronously; otherwise nothing
 // happens. A failure raised by a reaction reaches the caller of the setter (or of `leIni`).
+//
+// Saving writes only the values the program knows: every key once the file has been read (its
+// value, or the default where it has none), and any key changed after loading. A key never loaded
+// (the file could not be read, or was never loaded) keeps, in the file, the value it has there.
 class ParametrosComportamento : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool IniMinimizado READ IniMinimizado WRITE setIniMinimizado NOTIFY IniMinimizadoAlterado)
@@ -76,10 +81,13 @@ public:
     QString caminhoIni() const;
 
     // Loads the file into the settings, in the fixed order, each key read with the present value as
-    // its default; `carregado` is emitted last, whether or not the file exists.
+    // its default; `carregado` is emitted last, whether or not the file exists. A failure, of the
+    // reading or of a reaction, does not cut the loading short: every key is still loaded and
+    // `carregado` still emitted, then the first failure is raised.
     void leIni();
-    // Saves the settings into the file, keeping its other keys and sections. Raises EArquivo with
-    // the platform's message when the file cannot be read or written.
+    // Saves the known settings (see above) into the file, keeping its other keys and sections; with
+    // none known the file is not touched. Raises EArquivo naming the file when it cannot be read or
+    // written.
     void gravaIni() const;
 
 signals:
@@ -99,6 +107,26 @@ signals:
     void carregado();
 
 private:
+    // The keys, in the order in which they are loaded.
+    enum Chave {
+        ChIniMinimizado,
+        ChIniAtivado,
+        ChEnvDescConv,
+        ChVerSenhaPinPad,
+        ChCodFon,
+        ChSequenciaVerificacao,
+        ChIntegracaoCheques,
+        ChHoraEnc,
+        ChMinutoEnc,
+        ChPorLoja,
+        ChStatusBloqueado,
+        ChEncerramentoAutomatico,
+        QuantidadeChaves
+    };
+
+    template <typename T, typename Sinal>
+    void altera(Chave chave, T& campo, const T& valor, Sinal sinal);
+
     bool IniMinimizado_ = false;
     bool IniAtivado_ = false;
     bool EnvDescConv_ = false;
@@ -113,4 +141,6 @@ private:
     bool encerramentoAutomatico_ = false;
 
     QString pastaIni_;
+    std::bitset<QuantidadeChaves> conhecidas_; // the keys that saving writes
+    bool carregando_ = false; // while loading, a change (a loaded value or a reaction's) marks no key
 };

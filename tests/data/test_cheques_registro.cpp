@@ -41,7 +41,7 @@ QByteArray fixture(const QString& nome) {
     return f.readAll();
 }
 
-// A folder of registry files for one test; the shared fixtures stay untouched.
+// A folder of registry files for one test; the fixtures of tests/fixtures stay untouched.
 class Pasta {
 public:
     QString grava(const QString& nome, const QByteArray& bytes) const {
@@ -355,13 +355,17 @@ TEST_F(ChequesLigacao, FailedConnectionReturnsTheChoiceToNoneAndPassesTheFailure
         const char* nome;
         QByteArray arquivo;
         QString senha;
+        QString mensagem; // the failure's message contains it
     };
     const QByteArray bom = fixture(QStringLiteral("ccf.mdb"));
     const Caso casos[] = {
-        {"wrong password", bom, QStringLiteral("Errada#26")},
-        {"not Access", fixture(QStringLiteral("not_access.mdb")), QString()},
-        {"truncated", bom.left(26 * 4096), QString()},
-        {"empty", QByteArray(), QString()},
+        {"wrong password", bom, QStringLiteral("Errada#26"), "Senha inválida"},
+        {"not Access", fixture(QStringLiteral("not_access.mdb")), QString(),
+         "não é um banco de dados Access"},
+        {"truncated", bom.left(26 * 4096), QString(), "truncado"},
+        {"empty", QByteArray(), QString(), "está vazio"},
+        {"without table CCF", fixture(QStringLiteral("ccf_sem_tabela.mdb")), QString(),
+         "Tabela CCF não encontrada"},
     };
     for (const Caso& c : casos) {
         parametros.setIntegracaoCheques(0);
@@ -370,7 +374,12 @@ TEST_F(ChequesLigacao, FailedConnectionReturnsTheChoiceToNoneAndPassesTheFailure
         QList<int> escolhas;
         QObject::connect(&parametros, &ParametrosComportamento::integracaoChequesAlterado, registro.get(),
                          [&](int v) { escolhas.append(v); });
-        EXPECT_THROW(parametros.setIntegracaoCheques(1), EBancoDados) << c.nome;
+        try {
+            parametros.setIntegracaoCheques(1);
+            ADD_FAILURE() << c.nome << ": no failure";
+        } catch (const EBancoDados& e) {
+            EXPECT_TRUE(e.mensagem().contains(c.mensagem)) << c.nome << ": " << e.mensagem().toStdString();
+        }
         EXPECT_EQ(parametros.integracaoCheques(), 0) << c.nome;
         EXPECT_EQ(escolhas, (QList<int>{0})) << c.nome; // the reset ran the reaction once more
         EXPECT_FALSE(registro->conectado()) << c.nome;
@@ -379,14 +388,19 @@ TEST_F(ChequesLigacao, FailedConnectionReturnsTheChoiceToNoneAndPassesTheFailure
     }
 }
 
-TEST_F(ChequesLigacao, WrongPasswordAtStartUpIsSavedAsNone) {
-    escreveIni("[COMPORTAMENTO]\r\nintegracaoCheques=1\r\n");
+TEST_F(ChequesLigacao, WrongPasswordAtStartUpIsSavedAsNoneAndTheLaterKeysStillLoad) {
+    escreveIni("[COMPORTAMENTO]\r\nintegracaoCheques=1\r\nHoraEnc=10\r\nStatusBloqueado=1\r\n");
     liga(QStringLiteral("Errada#26"));
     sconf.BD_Cheq = pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb")));
     EXPECT_THROW(parametros.leIni(), EBancoDados);
     EXPECT_EQ(parametros.integracaoCheques(), 0);
+    EXPECT_EQ(parametros.HoraEnc(), QStringLiteral("10"));
+    EXPECT_EQ(parametros.StatusBloqueado(), 1);
     parametros.gravaIni();
-    EXPECT_TRUE(leIni().contains("integracaoCheques=0\r\n")) << leIni().toStdString();
+    const QByteArray salvo = leIni();
+    EXPECT_TRUE(
+        salvo.startsWith("[COMPORTAMENTO]\r\nintegracaoCheques=0\r\nHoraEnc=10\r\nStatusBloqueado=1\r\n"))
+        << salvo.toStdString();
 }
 
 TEST_F(ChequesLigacao, SwitchingOffKeepsTheRegistrySwitchingOnReconnects) {

@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -233,6 +235,7 @@ TEST_F(ParametrosTest, GravarPreservaOutrasChavesSecoesComentariosEFinsDeLinha) 
 
 TEST_F(ParametrosTest, ArquivoSoComLfSemQuebraFinalContinuaLf) {
     escreve("[Outra]\nA=1");
+    p.leIni();
     p.setHoraEnc(QStringLiteral("é"));
     p.gravaIni();
     const QByteArray salvo = conteudo();
@@ -335,7 +338,7 @@ TEST_F(ParametrosTest, ArquivoAusenteNaoMexeNoEncerramento) {
     EXPECT_EQ(emitidos, QStringList{"carregado"});
 }
 
-TEST_F(ParametrosTest, ReacaoQueDesfazAEscolhaEFalhaChegaAQuemCarrega) {
+TEST_F(ParametrosTest, ReacaoQueFalhaNaoInterrompeACargaEAPrimeiraFalhaChegaDepois) {
     // As the cheque registry link does when it cannot connect: choice back to 0, failure passed on.
     QList<int> escolhas;
     QObject::connect(&p, &P::integracaoChequesAlterado, &registro, [&](int v) {
@@ -345,16 +348,139 @@ TEST_F(ParametrosTest, ReacaoQueDesfazAEscolhaEFalhaChegaAQuemCarrega) {
             throw EBancoDados(QStringLiteral("senha inválida"));
         }
     });
-    escreve("[COMPORTAMENTO]\r\nintegracaoCheques=1\r\nHoraEnc=07\r\n");
-    EXPECT_THROW(p.leIni(), EBancoDados);
+    // A later reaction failing as well: the first failure is the one passed on.
+    QObject::connect(&p, &P::PorLojaAlterado, &registro,
+                     [] { throw EArquivo(QStringLiteral("segunda falha")); });
+    const QByteArray salvo = "[COMPORTAMENTO]\r\n"
+                             "HoraEnc=10\r\n"
+                             "MinutoEnc=20\r\n"
+                             "encerramentoAutomatico=1\r\n"
+                             "IniMinimizado=0\r\n"
+                             "IniAtivado=0\r\n"
+                             "EnvDescConv=1\r\n"
+                             "VerSenhaPinPad=0\r\n"
+                             "CodFon=1\r\n"
+                             "sequenciaVerificacao=1\r\n"
+                             "integracaoCheques=1\r\n"
+                             "PorLoja=1\r\n"
+                             "StatusBloqueado=1\r\n";
+    escreve(salvo);
+    try {
+        p.leIni();
+        FAIL() << "leIni should pass the failure on";
+    } catch (const EBancoDados& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("senha inválida"));
+    }
     EXPECT_EQ(escolhas, (QList<int>{1, 0}));
+    // Every key after the failing one was loaded, and loading ended as usual.
+    EXPECT_EQ(emitidos, (QStringList{"EnvDescConv", "CodFon", "sequenciaVerificacao", "integracaoCheques",
+                                     "integracaoCheques", "HoraEnc", "MinutoEnc", "PorLoja",
+                                     "StatusBloqueado", "encerramentoAutomatico", "carregado"}));
     EXPECT_EQ(p.integracaoCheques(), 0);
-    // Loading stopped there.
-    EXPECT_EQ(p.HoraEnc(), QString());
-    EXPECT_FALSE(emitidos.contains("carregado"));
+    EXPECT_EQ(p.HoraEnc(), QStringLiteral("10"));
+    EXPECT_EQ(p.MinutoEnc(), QStringLiteral("20"));
+    EXPECT_TRUE(p.PorLoja());
+    EXPECT_EQ(p.StatusBloqueado(), 1);
+    EXPECT_TRUE(p.encerramentoAutomatico());
 
+    // Saving writes back what was loaded; only the choice that the failure reset differs.
     p.gravaIni();
-    EXPECT_TRUE(conteudo().contains("integracaoCheques=0\r\n"));
+    QByteArray esperado = salvo;
+    esperado.replace("integracaoCheques=1", "integracaoCheques=0");
+    EXPECT_EQ(conteudo(), esperado);
+}
+
+// Something by the file's name that cannot be read as a settings file: loading says so, naming
+// the file, and saving never replaces it with values that were not loaded from it.
+struct CasoIlegivel {
+    const char* nome;
+    void (*prepara)(const QString& caminho);
+    const char* mensagem; // the failure's message contains it
+};
+
+void PrintTo(const CasoIlegivel& caso, std::ostream* saida) {
+    *saida << caso.nome;
+}
+
+class IlegivelTest : public ParametrosTest, public ::testing::WithParamInterface<CasoIlegivel> {};
+
+TEST_P(IlegivelTest, CargaFalhaComMensagemClaraEGravacaoNaoSubstituiNada) {
+    const CasoIlegivel caso = GetParam();
+    caso.prepara(caminho());
+    const QFileInfo antes(caminho());
+    ASSERT_TRUE(antes.exists() || antes.isSymLink());
+
+    try {
+        p.leIni();
+        FAIL() << "leIni should fail";
+    } catch (const EArquivo& e) {
+        EXPECT_TRUE(e.mensagem().contains(caminho())) << e.mensagem().toStdString();
+        EXPECT_TRUE(e.mensagem().contains(QString::fromUtf8(caso.mensagem))) << e.mensagem().toStdString();
+    }
+    // Nothing was loaded; the end of loading still runs (the automatic closing's default).
+    EXPECT_EQ(emitidos, QStringList{"carregado"});
+    esperaPadroes(p);
+
+    // Nothing changed since: nothing to save, and the closing goes on.
+    EXPECT_NO_THROW(p.gravaIni());
+    const QFileInfo depois(caminho());
+    EXPECT_EQ(depois.isSymLink(), antes.isSymLink());
+    EXPECT_EQ(depois.isDir(), antes.isDir());
+    EXPECT_EQ(depois.isFile(), antes.isFile());
+
+    // A change must be saved, and cannot be while the file stays as it is.
+    p.setCodFon(true);
+    EXPECT_THROW(p.gravaIni(), EArquivo);
+    EXPECT_EQ(QFileInfo(caminho()).isSymLink(), antes.isSymLink());
+    EXPECT_EQ(QFileInfo(caminho()).isDir(), antes.isDir());
+
+    // Once the file can be read again, only the change is written; the keys never loaded keep the
+    // values the file holds.
+    if (antes.isDir() && !antes.isSymLink()) {
+        ASSERT_TRUE(QDir().rmdir(caminho()));
+    } else {
+        ASSERT_TRUE(QFile::remove(caminho()));
+    }
+    escreve("[COMPORTAMENTO]\r\nHoraEnc=10\r\nCodFon=0\r\nencerramentoAutomatico=1\r\n");
+    p.gravaIni();
+    EXPECT_EQ(conteudo(),
+              QByteArray("[COMPORTAMENTO]\r\nHoraEnc=10\r\nCodFon=1\r\nencerramentoAutomatico=1\r\n"));
+}
+
+void criaPasta(const QString& caminho) {
+    QDir().mkdir(caminho);
+}
+
+void criaFifo(const QString& caminho) {
+    ::mkfifo(QFile::encodeName(caminho).constData(), 0600);
+}
+
+// A file that opens but whose reading fails with an input/output error.
+void criaIlegivel(const QString& caminho) {
+    QFile::link(QStringLiteral("/proc/self/mem"), caminho);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, IlegivelTest,
+                         ::testing::Values(CasoIlegivel{"pasta", criaPasta, "não é um arquivo"},
+                                           CasoIlegivel{"fifo", criaFifo, "não é um arquivo"},
+                                           CasoIlegivel{"ilegivel", criaIlegivel, "Não foi possível ler"}),
+                         [](const auto& caso) { return std::string(caso.param.nome); });
+
+TEST_F(ParametrosTest, SemCargaSoGravaOQueMudou) {
+    // Settings that were never loaded (the start-up stopped before): the file keeps its values.
+    escreve("[COMPORTAMENTO]\r\nHoraEnc=10\r\nPorLoja=1\r\n");
+    p.gravaIni();
+    EXPECT_EQ(conteudo(), QByteArray("[COMPORTAMENTO]\r\nHoraEnc=10\r\nPorLoja=1\r\n"));
+    p.setStatusBloqueado(1);
+    p.gravaIni();
+    EXPECT_EQ(conteudo(), QByteArray("[COMPORTAMENTO]\r\nHoraEnc=10\r\nPorLoja=1\r\nStatusBloqueado=1\r\n"));
+
+    // Without a file and without a change, no file is made.
+    ParametrosComportamento q;
+    QTemporaryDir outra;
+    q.setPastaIni(outra.path());
+    q.gravaIni();
+    EXPECT_FALSE(QFile::exists(q.caminhoIni()));
 }
 
 struct CasoFaixa {
@@ -412,18 +538,7 @@ TEST_F(ParametrosTest, GravacaoSubstituiOArquivoInteiroDeUmaVez) {
 }
 
 TEST_F(ParametrosTest, ArquivoQueNaoPodeSerGravadoLevantaEArquivo) {
-    // A folder by the file's name: loading sees no file, saving fails.
-    ASSERT_TRUE(QDir().mkdir(caminho()));
-    p.leIni();
-    EXPECT_EQ(emitidos, QStringList{"carregado"});
-    try {
-        p.gravaIni();
-        FAIL() << "gravaIni should fail";
-    } catch (const EArquivo& e) {
-        EXPECT_FALSE(e.mensagem().isEmpty());
-    }
-
-    // The folder of the file is a regular file.
+    // The folder of the file is a regular file: loading sees no file, saving fails.
     const QString arquivoComum = pasta.filePath(QStringLiteral("comum"));
     QFile f(arquivoComum);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -431,7 +546,14 @@ TEST_F(ParametrosTest, ArquivoQueNaoPodeSerGravadoLevantaEArquivo) {
     ParametrosComportamento q;
     q.setPastaIni(arquivoComum);
     EXPECT_NO_THROW(q.leIni());
-    EXPECT_THROW(q.gravaIni(), EArquivo);
+    try {
+        q.gravaIni();
+        FAIL() << "gravaIni should fail";
+    } catch (const EArquivo& e) {
+        EXPECT_TRUE(
+            e.mensagem().startsWith(QStringLiteral("Não foi possível gravar o arquivo ") + q.caminhoIni()))
+            << e.mensagem().toStdString();
+    }
 }
 
 } // namespace

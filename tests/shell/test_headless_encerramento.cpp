@@ -18,12 +18,12 @@ namespace {
 TEST(HeadlessEncerramento, SettingsFileThatCannotBeWrittenKeepsTheServiceUpUntilItCanBe) {
     InstalacaoHeadless inst;
     inst.gravaSconf();
-    // A folder where the settings file goes: it reads as no file, and no file can replace it.
-    ASSERT_TRUE(QDir().mkpath(inst.caminhoIni()));
 
     ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
     ASSERT_TRUE(servico.inicia());
     ASSERT_TRUE(servico.esperaAtivo()) << servico.relato().toStdString();
+    // Once the settings are loaded, a folder takes the settings file's place: no file can replace it.
+    ASSERT_TRUE(QDir().mkpath(inst.caminhoIni()));
 
     servico.sinal(SIGTERM);
     ASSERT_TRUE(servico.esperaErro(QStringLiteral("Exceção não tratada em bloco protegido: ")))
@@ -47,10 +47,10 @@ TEST(HeadlessEncerramento, SettingsFileThatCannotBeWrittenKeepsTheServiceUpUntil
 TEST(HeadlessEncerramento, SettingsFileStillUnwritableLeavesAServiceOnlyAKillEnds) {
     InstalacaoHeadless inst;
     inst.gravaSconf();
-    ASSERT_TRUE(QDir().mkpath(inst.caminhoIni()));
     ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
     ASSERT_TRUE(servico.inicia());
     ASSERT_TRUE(servico.esperaAtivo()) << servico.relato().toStdString();
+    ASSERT_TRUE(QDir().mkpath(inst.caminhoIni()));
 
     for (int tentativa = 1; tentativa <= 2; ++tentativa) {
         SCOPED_TRACE(tentativa);

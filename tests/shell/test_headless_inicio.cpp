@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTime>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -233,6 +234,45 @@ TEST(HeadlessInicio, FailureRaisedInTheStartUpIsShownAndLoggedAndTheServiceRuns)
         << servico.relato().toStdString();
     EXPECT_EQ(log[1], "Fechamento");
     EXPECT_TRUE(QFile::exists(inst.caminhoIni()));
+}
+
+TEST(HeadlessInicio, RegistryWithoutItsTableAtStartUpLosesNoSavedSetting) {
+    InstalacaoHeadless inst;
+    // A copy of the registry whose table CCF was renamed.
+    const QString registro = QDir(inst.base.pasta()).filePath(QStringLiteral("ccf.mdb"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUELVANO_FIXTURES_DIR "/ccf_sem_tabela.mdb"), registro));
+    inst.sconf.campos[15] = registro;
+    inst.gravaSconf();
+    // A closing time twelve hours away, so that the service does not close by itself.
+    const QString hora =
+        QStringLiteral("%1").arg((QTime::currentTime().hour() + 12) % 24, 2, 10, QLatin1Char('0'));
+    inst.gravaIni({{QStringLiteral("integracaoCheques"), QStringLiteral("1")},
+                   {QStringLiteral("HoraEnc"), hora},
+                   {QStringLiteral("MinutoEnc"), QStringLiteral("20")},
+                   {QStringLiteral("PorLoja"), QStringLiteral("1")},
+                   {QStringLiteral("StatusBloqueado"), QStringLiteral("1")},
+                   {QStringLiteral("encerramentoAutomatico"), QStringLiteral("1")}});
+
+    ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
+    ASSERT_TRUE(servico.inicia());
+    ASSERT_TRUE(servico.esperaAtivo()) << servico.relato().toStdString();
+    const QStringList caixas = servico.caixas();
+    ASSERT_EQ(caixas.size(), 1) << servico.relato().toStdString();
+    EXPECT_TRUE(caixas[0].startsWith(Erro + TextosInicio::ErroAbertura)) << caixas[0].toStdString();
+    EXPECT_TRUE(caixas[0].contains(QStringLiteral("Tabela CCF não encontrada"))) << caixas[0].toStdString();
+
+    servico.sinal(SIGTERM);
+    ASSERT_TRUE(servico.esperaFim()) << servico.relato().toStdString();
+    EXPECT_EQ(servico.codigoSaida(), 0);
+    ParametrosComportamento salvos;
+    salvos.setPastaIni(inst.pastaExe);
+    salvos.leIni();
+    EXPECT_EQ(salvos.integracaoCheques(), 0) << "the registry could not be used: \"Nenhum\"";
+    EXPECT_EQ(salvos.HoraEnc(), hora);
+    EXPECT_EQ(salvos.MinutoEnc(), "20");
+    EXPECT_TRUE(salvos.PorLoja());
+    EXPECT_EQ(salvos.StatusBloqueado(), 1);
+    EXPECT_TRUE(salvos.encerramentoAutomatico());
 }
 
 TEST(HeadlessInicio, SecondInstanceIsRefusedAndLeavesTheFirstUntouched) {

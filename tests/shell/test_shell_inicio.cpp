@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,8 +45,12 @@ protected:
         criaServicoSemSconf();
     }
     void criaServicoSemSconf() {
+        const QString senha = senhaCheques;
         servico = std::make_unique<TServicoQuelvano>(
-            mensagens, AmbienteSistema{exe, [](const QString&) { return QString(); }});
+            mensagens,
+            AmbienteSistema{exe, [senha](const QString& nome) {
+                                return nome == QLatin1String("QUELVANO_CHEQSAT_PASSWORD") ? senha : QString();
+                            }});
         servico->parametros.setPastaIni(exe);
         log = std::make_unique<TLogAplicacao>(servico->dm);
     }
@@ -88,6 +94,7 @@ protected:
     QString manda;
     QString recebe;
     SconfTeste sconf;
+    QString senhaCheques; // QUELVANO_CHEQSAT_PASSWORD of the engine; empty: the default
     MensagemTeste mensagens;
     std::unique_ptr<TServicoQuelvano> servico;
     std::unique_ptr<TLogAplicacao> log;
@@ -221,6 +228,173 @@ TEST_F(InicioAplicacao, RaisedFailureIsShownAndLoggedAndStartUpDoesNotAskToEnd) 
     EXPECT_EQ(linhas[0].descricao, TextosInicio::LogErroAbertura + falha);
     EXPECT_EQ(linhas[0].manda, manda);
     EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
+}
+
+QByteArray fixture(const QString& nome) {
+    QFile f(QStringLiteral(QUELVANO_FIXTURES_DIR) + QLatin1Char('/') + nome);
+    if (!f.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("fixture missing: " + nome.toStdString());
+    }
+    return f.readAll();
+}
+
+QByteArray conteudoDe(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Start-up and closing with settings that the start-up cannot finish loading, or cannot read at
+// all; the process control is recorded, never run.
+class ConfiguracoesNoInicio : public InicioAplicacao {
+protected:
+    // Starts, expects the start-up error box whose message contains `mensagem`, then closes;
+    // returns the failure's message. The database outlives the cases of a test: only the log
+    // entries of this run, the last two, are checked.
+    QString iniciaEFecha(const QString& mensagem) {
+        criaServico();
+        EXPECT_FALSE(inicia().encerrar);
+        const QStringList t = textos();
+        if (t.size() != 1) {
+            ADD_FAILURE() << "one box expected: " << t.join(QLatin1Char('\n')).toStdString();
+            return {};
+        }
+        const QString inicio = QStringLiteral("Quelvano - Erro: ") + TextosInicio::ErroAbertura;
+        EXPECT_TRUE(t[0].startsWith(inicio)) << t[0].toStdString();
+        EXPECT_TRUE(t[0].contains(mensagem)) << t[0].toStdString();
+        const QString falha = t[0].mid(inicio.size());
+
+        TEncerramento encerramento(
+            *servico, *log,
+            [this](const QString& nome) {
+                processosMortos << nome;
+                return true;
+            },
+            QStringLiteral("quelvano"));
+        EXPECT_TRUE(encerramento.FormClose());
+        EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
+        EXPECT_EQ(processosMortos, QStringList{QStringLiteral("quelvano")});
+        // The steps after the settings, "Abertura" among them, were skipped.
+        const QStringList registros = descricoesLog();
+        EXPECT_EQ(registros.mid(registros.size() - 2),
+                  (QStringList{TextosInicio::LogErroAbertura + falha, QStringLiteral("Fechamento")}));
+        return falha;
+    }
+
+    QString caminhoIni() const { return QDir(exe).filePath(QStringLiteral("QUELVANO.ini")); }
+    void escreveIni(const QByteArray& bytes) const {
+        QFile f(caminhoIni());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+
+    QStringList processosMortos;
+};
+
+// Every key but the cheque choice holds a value other than its default.
+const QByteArray IniSalvo = "[COMPORTAMENTO]\r\n"
+                            "HoraEnc=10\r\n"
+                            "MinutoEnc=20\r\n"
+                            "encerramentoAutomatico=1\r\n"
+                            "IniMinimizado=0\r\n"
+                            "IniAtivado=0\r\n"
+                            "EnvDescConv=1\r\n"
+                            "VerSenhaPinPad=1\r\n"
+                            "CodFon=1\r\n"
+                            "sequenciaVerificacao=1\r\n"
+                            "integracaoCheques=1\r\n"
+                            "PorLoja=1\r\n"
+                            "StatusBloqueado=1\r\n";
+
+TEST_F(ConfiguracoesNoInicio, RegistryThatCannotBeUsedGoesBackToNoneAndEveryOtherSettingIsKept) {
+    struct Caso {
+        const char* nome;
+        QString arquivo; // the registry file named in the installation file (CAMPO_15)
+        QString senha;   // the registry password of the engine; empty: the default
+        QString mensagem;
+    };
+    const QDir pastaRegistros(raiz.filePath(QStringLiteral("registros")));
+    ASSERT_TRUE(pastaRegistros.mkpath(QStringLiteral("pasta.mdb")));
+    const auto grava = [&](const QString& nome, const QByteArray& bytes) {
+        QFile f(pastaRegistros.filePath(nome));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+            throw std::runtime_error("cannot write " + nome.toStdString());
+        }
+        return f.fileName();
+    };
+    const Caso casos[] = {
+        {"without table CCF",
+         grava("sem_tabela.mdb", fixture("ccf_sem_tabela.mdb")),
+         {},
+         "Tabela CCF não encontrada"},
+        {"wrong password", grava("ccf.mdb", fixture("ccf.mdb")), "Errada#26", "Senha inválida"},
+        {"missing file", pastaRegistros.filePath("nenhum.mdb"), {}, "não encontrado"},
+        {"a folder", pastaRegistros.filePath("pasta.mdb"), {}, "não é um arquivo"},
+        {"not an Access database",
+         grava("texto.mdb", fixture("not_access.mdb")),
+         {},
+         "não é um banco de dados Access"},
+        {"cut short", grava("cortado.mdb", fixture("ccf.mdb").left(26 * 4096)), {}, "truncado"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        mensagens.mensagens.clear();
+        processosMortos.clear();
+        sconf = SconfTeste::firebirdLocal(base.caminho());
+        sconf.campos[15] = c.arquivo;
+        sconf.campos[23] = manda;
+        sconf.campos[24] = recebe;
+        senhaCheques = c.senha;
+        escreveIni(IniSalvo);
+
+        iniciaEFecha(c.mensagem);
+        // Loaded in full, the registry choice aside.
+        const ParametrosComportamento& p = servico->parametros;
+        EXPECT_EQ(p.integracaoCheques(), 0);
+        EXPECT_EQ(p.HoraEnc(), QStringLiteral("10"));
+        EXPECT_EQ(p.MinutoEnc(), QStringLiteral("20"));
+        EXPECT_TRUE(p.PorLoja());
+        EXPECT_EQ(p.StatusBloqueado(), 1);
+        EXPECT_TRUE(p.encerramentoAutomatico());
+        // Saved as loaded, with "Nenhum" for the registry.
+        QByteArray esperado = IniSalvo;
+        esperado.replace("integracaoCheques=1", "integracaoCheques=0");
+        EXPECT_EQ(conteudoDe(caminhoIni()), esperado);
+        servico.reset();
+        log.reset();
+    }
+}
+
+TEST_F(ConfiguracoesNoInicio, SettingsFileThatCannotBeReadIsReportedAndLeftAsItIs) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"a folder", [&] { QDir().mkpath(caminhoIni()); }, "não é um arquivo"},
+        // A file that opens but whose reading fails with an input/output error.
+        {"unreadable", [&] { QFile::link(QStringLiteral("/proc/self/mem"), caminhoIni()); },
+         "Não foi possível ler o arquivo"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        mensagens.mensagens.clear();
+        processosMortos.clear();
+        sconf = SconfTeste::firebirdLocal(base.caminho());
+        sconf.campos[23] = manda;
+        sconf.campos[24] = recebe;
+        c.prepara();
+        const QFileInfo antes(caminhoIni());
+
+        EXPECT_TRUE(iniciaEFecha(c.mensagem).contains(caminhoIni()));
+        const QFileInfo depois(caminhoIni());
+        EXPECT_EQ(depois.isDir(), antes.isDir());
+        EXPECT_EQ(depois.isSymLink(), antes.isSymLink());
+        servico.reset();
+        log.reset();
+        QFile::remove(caminhoIni());
+        QDir().rmdir(caminhoIni());
+    }
 }
 
 // The closing sequence after a clean start; the process control is recorded, never run.
