@@ -187,8 +187,6 @@ TEST_F(Janela, LayoutCaptionsAndVersion) {
     EXPECT_EQ(item(frm->itensSequencia, 1)->text(), "Status e Limite");
     EXPECT_EQ(frm->rgStatus->title(), "Status Bloqueado");
     EXPECT_EQ(frm->cbEnvDescConv->text(), "Enviar Descrição de Convênio");
-    EXPECT_EQ(frm->edtHora->maxLength(), 2);
-    EXPECT_EQ(frm->edtMin->maxLength(), 2);
 
     // The installation values, read-only and disabled.
     EXPECT_EQ(frm->edtPathManda->text(), manda);
@@ -328,6 +326,34 @@ TEST_F(Janela, LoadedSettingsMoveTheControls) {
     EXPECT_FALSE(frm->TsDesligar->isChecked());
     EXPECT_TRUE(frm->edtHora->isEnabled());
     EXPECT_EQ(checado(frm->itensStatus), 1);
+}
+
+TEST_F(Janela, TimeFieldsShowWhatWasLoadedAndTakeTwoDigitsTyped) {
+    escreveIni("[COMPORTAMENTO]\r\nHoraEnc=123\r\nMinutoEnc=0005\r\nencerramentoAutomatico=1\r\n");
+    inicia();
+    ParametrosComportamento& p = servico->parametros;
+    // The fields show the time that the automatic closing compares, whole.
+    EXPECT_EQ(p.HoraEnc(), "123");
+    EXPECT_EQ(frm->edtHora->text(), "123");
+    EXPECT_EQ(p.MinutoEnc(), "0005");
+    EXPECT_EQ(frm->edtMin->text(), "0005");
+    EXPECT_TRUE(frm->TsDesligar->isChecked());
+    EXPECT_FALSE(frm->edtHora->isEnabled());
+
+    // A value put in later is shown whole as well.
+    p.setEncerramentoAutomatico(false);
+    p.setHoraEnc(QStringLiteral("98765"));
+    EXPECT_EQ(frm->edtHora->text(), "98765");
+
+    // Typing keeps to two digits.
+    ASSERT_TRUE(frm->edtHora->isEnabled());
+    for (QLineEdit* campo : {frm->edtHora, frm->edtMin}) {
+        QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(campo, "1234");
+        EXPECT_EQ(campo->text(), "12");
+    }
+    EXPECT_EQ(p.HoraEnc(), "12");
+    EXPECT_EQ(p.MinutoEnc(), "12");
 }
 
 TEST_F(Janela, LeavingTheTimeFieldsChecksTheirRange) {

@@ -383,6 +383,9 @@ QWidget* TfrmPrincipal::criaComportamento() {
     auto* encerrar = new QLabel(QStringLiteral("Encerrar as:"), encerramento);
     encerrar->setGeometry(12, 54, 66, 21);
     encerrar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // At most two digits typed, through the validator alone: a length limit would also cut a
+    // longer value loaded from the settings, and the field would then show a time other than the
+    // one the automatic closing compares.
     const auto* digitos =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), this);
     edtHora = new QLineEdit(encerramento);
@@ -390,7 +393,6 @@ QWidget* TfrmPrincipal::criaComportamento() {
     edtMin = new QLineEdit(encerramento);
     edtMin->setObjectName(QStringLiteral("edtMin"));
     for (QLineEdit* campo : {edtHora, edtMin}) {
-        campo->setMaxLength(2);
         campo->setValidator(digitos);
         campo->installEventFilter(this);
     }
