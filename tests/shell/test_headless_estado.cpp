@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -71,6 +72,25 @@ TEST(HeadlessEstado, TheMarkInTheStateFolderKeepsASecondCopyOut) {
     primeiro.sinal(SIGTERM);
     ASSERT_TRUE(primeiro.esperaFim()) << primeiro.relato().toStdString();
     EXPECT_EQ(primeiro.codigoSaida(), 0);
+}
+
+TEST(HeadlessEstado, AStateFolderThatIsNotThereEndsTheProgramBeforeAnythingElse) {
+    InstalacaoHeadless inst;
+    inst.gravaSconf();
+    TempFolder raiz;
+    const QString falta = raiz.filePath(QStringLiteral("falta"));
+    ProcessoHeadless servico(inst.exe, {QStringLiteral("--headless")}, comPastaEstado(inst, falta));
+    ASSERT_TRUE(servico.inicia());
+    ASSERT_TRUE(servico.esperaFim()) << servico.relato().toStdString();
+    EXPECT_TRUE(servico.terminouNormalmente());
+    EXPECT_EQ(servico.codigoSaida(), 1);
+    const QStringList caixas = servico.caixas();
+    ASSERT_EQ(caixas.size(), 1) << servico.relato().toStdString();
+    EXPECT_TRUE(caixas[0].startsWith(QStringLiteral("Quelvano - Erro: A pasta de estado ") + falta))
+        << caixas[0].toStdString();
+    // No connection was made: nothing logged, nothing created.
+    EXPECT_TRUE(inst.descricoesLog().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(falta));
 }
 
 } // namespace
