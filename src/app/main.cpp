@@ -6,6 +6,7 @@
 //   quelvano --version | --help       print the version, or the usage, and end
 
 #include "monitor/LogAplicacao.h"
+#include "platform/AvisoServico.h"
 #include "platform/InstanciaUnica.h"
 #include "platform/PastaEstado.h"
 #include "platform/SinaisTermino.h"
@@ -136,6 +137,9 @@ int main(int argc, char* argv[]) {
     // (then the error list has the reason and the program stays up, as the window stays open).
     TEncerramento encerramento(servico, log);
     auto fecha = [&encerramento] {
+        if (const QString erro = AvisaServicoEncerrando(); !erro.isEmpty()) {
+            escreveLinha(stderr, erro);
+        }
         if (encerramento.FormClose()) {
             QCoreApplication::exit(0);
         }
@@ -156,5 +160,8 @@ int main(int argc, char* argv[]) {
     }
     // A service has no switch to click.
     servico.errosDepuracao.executaProtegido([&servico] { servico.setTsPrincipal(true); });
+    if (const QString erro = AvisaServicoPronto(); !erro.isEmpty()) {
+        escreveLinha(stderr, erro);
+    }
     return app.exec();
 }
