@@ -47,6 +47,21 @@ file(GLOB QUELVANO_CAPTURAS ${CMAKE_SOURCE_DIR}/docs/*.png)
 install(FILES ${QUELVANO_CAPTURAS} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quelvano/docs
         COMPONENT servico)
 
+# The unit passes systemd's own check, on a staged installation of the service's component so
+# that its ExecStart names a program that is there (until the build has the service program, the
+# check expects that one complaint).
+if(BUILD_TESTING)
+  set(QUELVANO_SEM_PROGRAMA)
+  if(NOT TARGET quelvanod)
+    set(QUELVANO_SEM_PROGRAMA --sem-programa)
+  endif()
+  add_test(NAME UnidadeSystemd
+           COMMAND bash ${QUELVANO_PACKAGING_DIR}/verifica-unidade.sh ${CMAKE_BINARY_DIR}
+                   ${QUELVANO_UNIT_DIR}/quelvano.service ${QUELVANO_SEM_PROGRAMA})
+  # 77: systemd-analyze is not installed.
+  set_tests_properties(UnidadeSystemd PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
 # Debian packages.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quelvano)
