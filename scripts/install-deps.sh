@@ -10,6 +10,7 @@ PACKAGES=(
   mdbtools mdbtools-dev
   libgtest-dev libgmock-dev
   procps
+  libsystemd-dev systemd
 )
 
 SUDO=""

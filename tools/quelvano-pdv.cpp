@@ -8,6 +8,7 @@
 #include "exchange/SenhaCliente.h"
 #include "exchange/TerminalPDV.h"
 #include "platform/Arquivos.h"
+#include "platform/VersaoExe.h"
 #include "util/Cp1252.h"
 #include "util/Erro.h"
 
@@ -50,6 +51,10 @@ Pedido:
 Resposta:
   --timeout SEGUNDOS   quanto esperar (padrão 30); esgotado, o pedido ainda não tomado é retirado
   --raw                mostra a linha da resposta como veio, sem separar os campos
+
+Outras:
+  --help, -h           mostra este uso
+  --version            mostra a versão
 
 Saída: 0 respondido, 1 tempo esgotado, 2 uso incorreto, 3 falha de arquivo ou pasta,
 4 resposta ilegível (mostrada como veio).
@@ -143,11 +148,16 @@ int main(int argc, char* argv[]) {
     }
     p.addOption(QCommandLineOption(QStringLiteral("raw")));
     p.addOption(QCommandLineOption(QStringList{QStringLiteral("help"), QStringLiteral("h")}));
+    p.addOption(QCommandLineOption(QStringLiteral("version")));
     if (!p.parse(QCoreApplication::arguments())) {
         return falha(UsoIncorreto, p.errorText());
     }
     if (p.isSet(QStringLiteral("help"))) {
         escreve(stdout, QString::fromUtf8(Ajuda));
+        return Respondido;
+    }
+    if (p.isSet(QStringLiteral("version"))) {
+        escreve(stdout, QStringLiteral("quelvano-pdv ") + BuscaVersaoExe() + u'\n');
         return Respondido;
     }
     const QStringList posicionais = p.positionalArguments();

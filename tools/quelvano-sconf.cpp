@@ -3,6 +3,7 @@
 
 #include "data/EscritaSCONF.h"
 #include "data/UCrypto.h"
+#include "platform/VersaoExe.h"
 #include "util/Erro.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,8 @@ const char* const Ajuda = R"(Uso:
   quelvano-sconf --write ARQUIVO [--replace] CAMPO_NN=valor...
       Grava o arquivo com os valores dados, obscurecidos. Um arquivo existente só é
       substituído com --replace.
+  quelvano-sconf --help | --version
+      Mostra este uso, ou a versão.
 
 A chave do obscurecimento vem da variável QUELVANO_SCONF_KEY (a mesma do serviço).
 
@@ -104,6 +107,10 @@ int main(int argc, char* argv[]) {
     for (const QString& a : argumentos) {
         if (a == u"--help" || a == u"-h") {
             escreve(stdout, QString::fromUtf8(Ajuda));
+            return 0;
+        }
+        if (a == u"--version") {
+            escreve(stdout, QStringLiteral("quelvano-sconf ") + BuscaVersaoExe() + u'\n');
             return 0;
         }
         if (a == u"--write") {

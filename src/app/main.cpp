@@ -3,10 +3,12 @@
 // SIGTERM, SIGINT or the automatic closing runs the closing sequence.
 //
 //   quelvano [--headless] [--debug]   run (debug mode on: trace lines on standard output)
-//   quelvano --version                print the version and end
+//   quelvano --version | --help       print the version, or the usage, and end
 
 #include "monitor/LogAplicacao.h"
+#include "platform/AvisoServico.h"
 #include "platform/InstanciaUnica.h"
+#include "platform/PastaEstado.h"
 #include "platform/SinaisTermino.h"
 #include "platform/VersaoExe.h"
 #include "shell/Encerramento.h"
@@ -37,7 +39,27 @@ void escreveLinha(std::FILE* destino, const QString& texto) {
     std::fflush(destino);
 }
 
+const char* const Ajuda = R"(Uso: quelvano [--headless] [--debug] | --version | --help
+
+Responde aos pedidos dos PDVs a partir do banco da retaguarda. Com uma tela à mão mostra a janela;
+sem tela, ou com --headless, roda como serviço até receber SIGTERM ou SIGINT (ou até o
+encerramento automático), que executam o fechamento.
+
+  --headless   sem janela: caixas e ocorrências na saída de erros
+  --debug      liga o modo depuração: o rastro na saída padrão
+  --version    mostra a versão
+  --help       mostra este uso
+
+Ambiente: QUELVANO_STATE_DIR (pasta de QUELVANO.ini e da marca de instância única; sem ela, a pasta
+do executável), QUELVANO_SCONF_KEY, QUELVANO_PINPAD_ALPHABET, QUELVANO_CHEQSAT_PASSWORD; sconf.xml
+fica ao lado do executável ou na pasta do Marvion no PATH.
+
+Saída: 0 fechamento normal; 1 a inicialização pediu o fim, outra instância roda ou a pasta de
+estado é inutilizável; 2 uso incorreto.
+)";
+
 struct Opcoes {
+    bool ajuda = false;
     bool versao = false;
     bool depuracao = false;
     bool headless = false;
@@ -47,7 +69,9 @@ struct Opcoes {
 Opcoes leOpcoes(int argc, char* argv[]) {
     Opcoes o;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            o.ajuda = true;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
             o.versao = true;
         } else if (std::strcmp(argv[i], "--debug") == 0) {
             o.depuracao = true;
@@ -67,8 +91,12 @@ int main(int argc, char* argv[]) {
     const Opcoes opcoes = leOpcoes(argc, argv);
     if (!opcoes.invalida.isEmpty()) {
         escreveLinha(stderr, QStringLiteral("Opção desconhecida: ") + opcoes.invalida);
-        escreveLinha(stderr, QStringLiteral("Uso: quelvano [--headless] [--debug] | --version"));
+        escreveLinha(stderr, QStringLiteral("Uso: quelvano [--headless] [--debug] | --version | --help"));
         return 2;
+    }
+    if (opcoes.ajuda) {
+        std::fputs(Ajuda, stdout);
+        return 0;
     }
     if (opcoes.versao) {
         escreveLinha(stdout, QStringLiteral("Quelvano ") + BuscaVersaoExe());
@@ -81,6 +109,11 @@ int main(int argc, char* argv[]) {
     }
 
     MensagemConsole mensagens;
+    // Before the mark, which lives in the state folder when one is chosen.
+    if (QString erro; !VerificaPastaEstado(erro)) {
+        mensagens.MensagemErro(erro);
+        return 1;
+    }
     if (ProgramaEstaRodando(QStringLiteral("TFrmPrincipal"))) {
         mensagens.MensagemInformacao(TextosInicio::OutraInstancia);
         return 1;
@@ -104,6 +137,9 @@ int main(int argc, char* argv[]) {
     // (then the error list has the reason and the program stays up, as the window stays open).
     TEncerramento encerramento(servico, log);
     auto fecha = [&encerramento] {
+        if (const QString erro = AvisaServicoEncerrando(); !erro.isEmpty()) {
+            escreveLinha(stderr, erro);
+        }
         if (encerramento.FormClose()) {
             QCoreApplication::exit(0);
         }
@@ -124,5 +160,8 @@ int main(int argc, char* argv[]) {
     }
     // A service has no switch to click.
     servico.errosDepuracao.executaProtegido([&servico] { servico.setTsPrincipal(true); });
+    if (const QString erro = AvisaServicoPronto(); !erro.isEmpty()) {
+        escreveLinha(stderr, erro);
+    }
     return app.exec();
 }

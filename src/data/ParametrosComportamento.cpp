@@ -2,7 +2,7 @@
 
 #include "data/ArquivoIni.h"
 #include "platform/Arquivos.h"
-#include "platform/ExePath.h"
+#include "platform/PastaEstado.h"
 
 #include <algorithm>
 #include <exception>
@@ -90,8 +90,7 @@ void ParametrosComportamento::setEncerramentoAutomatico(bool v) {
 }
 
 QString ParametrosComportamento::caminhoIni() const {
-    return CaminhoArquivo(pastaIni_.isEmpty() ? PastaExecutavel() : pastaIni_,
-                          QStringLiteral("QUELVANO.ini"));
+    return CaminhoArquivo(pastaIni_.isEmpty() ? PastaEstado() : pastaIni_, QStringLiteral("QUELVANO.ini"));
 }
 
 void ParametrosComportamento::leIni() {

@@ -76,7 +76,7 @@ public:
     void setStatusBloqueado(int v);
     void setEncerramentoAutomatico(bool v);
 
-    // The ini file lies in the executable's folder unless another folder is set (tests).
+    // The ini file lies in the state folder (PastaEstado) unless another folder is set (tests).
     void setPastaIni(const QString& aPasta) { pastaIni_ = aPasta; }
     QString caminhoIni() const;
 

@@ -23,7 +23,8 @@ private:
     bool ocupada_ = false;
 };
 
-// Folder of the marks: $XDG_RUNTIME_DIR (per user) when set, else /tmp.
+// Folder of the marks: the state folder when one is chosen (QUELVANO_STATE_DIR), else
+// $XDG_RUNTIME_DIR (per user) when set, else /tmp.
 QString PastaInstanciaUnica();
 
 // True when another process already holds the mark named after the executable's file name. The

@@ -2,6 +2,7 @@
 
 #include "monitor/LogAplicacao.h"
 #include "platform/InstanciaUnica.h"
+#include "platform/PastaEstado.h"
 #include "platform/SinaisTermino.h"
 #include "shell/Encerramento.h"
 #include "shell/Inicializacao.h"
@@ -56,6 +57,11 @@ int ExecutaJanela(int argc, char* argv[], bool depuracao) {
     QApplication::setApplicationName(QStringLiteral("MRV_QUELVANO"));
     TfrmPrincipal::aplicaEstilo(app);
     TMensagemJanela mensagens;
+    // Before the mark, which lives in the state folder when one is chosen.
+    if (QString erro; !VerificaPastaEstado(erro)) {
+        mensagens.MensagemErro(erro);
+        return 1;
+    }
     if (ProgramaEstaRodando(QStringLiteral("TFrmPrincipal"))) {
         mensagens.MensagemInformacao(TextosInicio::OutraInstancia);
         return 1;
