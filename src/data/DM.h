@@ -25,9 +25,9 @@ public:
     // TDadosConexao, sets the back-office connection up from them and opens it; PathBdGestao then
     // holds the "Database" parameter used. false (before each request file): closes the connection
     // and opens it again with the settings it has (the new session first, so the database stays
-    // open in the engine between requests). Returns true when the connection is open at the
-    // end; otherwise false with the failure's message in `erro` (left untouched on success).
-    // Nothing is raised.
+    // open in the engine between requests, unless another file now stands at the database's path).
+    // Returns true when the connection is open at the end; otherwise false with the failure's
+    // message in `erro` (left untouched on success). Nothing is raised.
     bool Conectar(QString& erro, bool pAlimentaParametros);
 
     // The reading phase of Conectar alone. Stops at the first failure with its message; the steps

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 static std::ostream& operator<<(std::ostream& os, const QString& s) {
     return os << '"' << s.toStdString() << '"';
@@ -135,6 +136,55 @@ TEST_F(DataConexao, ReopenFailsWhileTheDatabaseIsGoneAndRecoversAfter) {
     erro = NaoMexido;
     EXPECT_TRUE(dm->Conectar(erro, false)) << erro;
     EXPECT_TRUE(responde(*dm));
+}
+
+// A restore puts another GESTAO.FDB in place by rename while the program runs: the next re-open
+// reaches it, and the log and register rows written after it go into it, none into the old file.
+TEST_F(DataConexao, ReopenReachesADatabaseRestoredOverTheOpenOne) {
+    auto dm = modulo(base.sconf());
+    ASSERT_TRUE(dm->Conectar(erro, true)) << erro;
+    ASSERT_TRUE(responde(*dm));
+    const QString antigo = base.pasta() + QStringLiteral("/antigo.fdb");
+    ASSERT_EQ(::link(QFile::encodeName(base.caminho()).constData(), QFile::encodeName(antigo).constData()),
+              0);
+
+    BaseGestaoTeste restaurada;
+    restaurada.executaSql(QStringLiteral(
+        "UPDATE TAB_CLIENTE_STATUS_PDV SET DES_STATUS_PDV = 'RESTAURADO' WHERE COD_STATUS_PDV = 3;"));
+    const QString copia = base.pasta() + QStringLiteral("/restaurando.fdb");
+    ASSERT_TRUE(QFile::copy(restaurada.caminho(), copia));
+    ASSERT_EQ(::rename(QFile::encodeName(copia).constData(), QFile::encodeName(base.caminho()).constData()),
+              0);
+
+    ASSERT_TRUE(dm->Conectar(erro, false)) << erro;
+    EXPECT_EQ(erro, NaoMexido);
+    dm->QryConsStatus.setParametro(QStringLiteral("CODST"), std::int64_t{3});
+    dm->QryConsStatus.abre();
+    EXPECT_EQ(dm->QryConsStatus.campoTexto(QStringLiteral("DES_STATUS_PDV")), QStringLiteral("RESTAURADO"));
+    dm->QryConsStatus.fecha();
+    dm->QryInsereLog.setParametro(QStringLiteral("pDTA_LOG"), DateTime::now());
+    dm->QryInsereLog.setParametro(QStringLiteral("pCOD_LOJA"), std::int64_t{0});
+    dm->QryInsereLog.setParametro(QStringLiteral("pDES_LOG"), QStringLiteral("Depois da restauração"));
+    dm->QryInsereLog.setParametro(QStringLiteral("pMANDA"), QStringLiteral("/pdv/manda"));
+    dm->QryInsereLog.setParametro(QStringLiteral("pRECEBE"), QStringLiteral("/pdv/recebe"));
+    dm->QryInsereLog.executa();
+    preencheRegistroDoDia(dm->FCnxGestao, QDate::currentDate(), 1);
+    dm->FCnxGestao.fecha();
+
+    // Both files began as the same model, which the restore's own file still is.
+    const auto linhas = [](const QString& arquivo, const char* tabela) {
+        db::Conexao c;
+        abreBaseEmbutida(c, arquivo);
+        db::Consulta q(c);
+        q.setTexto(QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(QLatin1String(tabela)));
+        q.abre();
+        return q.campoInteiro(QStringLiteral("N"));
+    };
+    for (const char* tabela : {"TAB_LOG_ONLINE_QUELVANO", "TAB_QUELVANO"}) {
+        const std::int64_t modelo = linhas(restaurada.caminho(), tabela);
+        EXPECT_EQ(linhas(base.caminho(), tabela), modelo + 1) << tabela;
+        EXPECT_EQ(linhas(antigo, tabela), modelo) << tabela;
+    }
 }
 
 TEST_F(DataConexao, OracleReachesTheOracleDriverAndFailsClearly) {

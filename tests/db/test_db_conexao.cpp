@@ -6,8 +6,13 @@
 #include "support/FirebirdTeste.h"
 #include "util/Erro.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
+#include <unistd.h>
 
 using db::Conexao;
 using db::Consulta;
@@ -204,6 +209,145 @@ TEST_F(ConexaoFirebird, ConsultaSobreviveAConexao) {
     c.reset();
     EXPECT_FALSE(q.aberta());
     EXPECT_THROW(q.abre(), EBancoDados);
+}
+
+// A database file replaced under the running program keeps its path but not its identity: the
+// re-open must leave the file the engine has open and reach the one now at the path, while an
+// untouched file keeps being served without closing it in between.
+class ConexaoArquivoTrocado : public ::testing::Test {
+protected:
+    static std::unique_ptr<teste::BancoTeste> bancoComMarca(int marca) {
+        return teste::BancoTeste::criaEmbutido(
+            {}, {"CREATE TABLE MARCA (N INTEGER)", QStringLiteral("INSERT INTO MARCA VALUES (%1)").arg(marca),
+                 "CREATE TABLE GRAVADO (N INTEGER)"});
+    }
+
+    static std::int64_t le(Conexao& conexao, const QString& sql) {
+        Consulta q(conexao);
+        q.setTexto(sql);
+        q.abre();
+        return q.campoInteiro(q.colunas().first());
+    }
+
+    // Rows of GRAVADO in a database file, through a connection of its own.
+    static std::int64_t gravadasEm(const teste::BancoTeste& banco, const QString& arquivo) {
+        Conexao c;
+        banco.configura(c);
+        c.setParametro("Database", arquivo);
+        c.abre();
+        return le(c, QStringLiteral("SELECT COUNT(*) FROM GRAVADO"));
+    }
+
+    // Pages the engine fetched for the database since it opened the file (not since the session).
+    static std::int64_t paginasDesdeQueOMotorAbriu(Conexao& conexao) {
+        return le(conexao,
+                  QStringLiteral("SELECT MON$PAGE_FETCHES FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0"));
+    }
+};
+
+TEST_F(ConexaoArquivoTrocado, ReabreChegaAoArquivoQueEstaNoCaminho) {
+    enum class Troca { Nenhuma, CopiaRenomeadaPorCima, MovidoParaOutroLugar };
+    struct Caso {
+        const char* nome;
+        Troca troca;
+        std::optional<int> marcaVista; // none: the re-open fails
+        int gravadasNoAntigo;
+    };
+    const Caso casos[] = {
+        {"mesmo arquivo", Troca::Nenhuma, 1, 1},
+        {"cópia restaurada renomeada sobre ele", Troca::CopiaRenomeadaPorCima, 2, 0},
+        {"movido para outro lugar", Troca::MovidoParaOutroLugar, std::nullopt, 0},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        auto atual = bancoComMarca(1);
+        auto restaurado = bancoComMarca(2);
+        const QDir pasta = QFileInfo(atual->arquivo()).dir();
+        // A second name for the file first opened, to look into it afterwards.
+        const QString antigo = pasta.filePath(QStringLiteral("antigo.fdb"));
+        ASSERT_EQ(
+            ::link(QFile::encodeName(atual->arquivo()).constData(), QFile::encodeName(antigo).constData()),
+            0);
+
+        Conexao c;
+        atual->configura(c);
+        c.abre();
+        ASSERT_EQ(le(c, QStringLiteral("SELECT N FROM MARCA")), 1);
+        c.reabre();
+
+        if (caso.troca == Troca::CopiaRenomeadaPorCima) {
+            const QString copia = pasta.filePath(QStringLiteral("restaurando.fdb"));
+            ASSERT_TRUE(QFile::copy(restaurado->arquivo(), copia));
+            ASSERT_EQ(::rename(QFile::encodeName(copia).constData(),
+                               QFile::encodeName(atual->arquivo()).constData()),
+                      0);
+        } else if (caso.troca == Troca::MovidoParaOutroLugar) {
+            ASSERT_EQ(::unlink(QFile::encodeName(atual->arquivo()).constData()), 0);
+        }
+
+        if (!caso.marcaVista) {
+            try {
+                c.reabre();
+                ADD_FAILURE() << "reaberta sem arquivo no caminho";
+            } catch (const EBancoDados& e) {
+                EXPECT_TRUE(e.mensagem().contains(atual->arquivo())) << e.what();
+            }
+            EXPECT_FALSE(c.aberta());
+        } else {
+            c.reabre();
+            EXPECT_EQ(le(c, QStringLiteral("SELECT N FROM MARCA")), *caso.marcaVista);
+            Consulta grava(c);
+            grava.setTexto(QStringLiteral("INSERT INTO GRAVADO VALUES (7)"));
+            grava.executa();
+            c.reabre(); // a second re-open stays on the file it reached
+            EXPECT_EQ(le(c, QStringLiteral("SELECT N FROM MARCA")), *caso.marcaVista);
+            c.fecha();
+            EXPECT_EQ(gravadasEm(*atual, atual->arquivo()), 1);
+        }
+        c.fecha();
+        EXPECT_EQ(gravadasEm(*atual, antigo), caso.gravadasNoAntigo);
+    }
+}
+
+// The check costs the engine nothing when the file stayed: the database is not closed in between,
+// so what the engine counts for it since it opened the file keeps growing across re-opens.
+TEST_F(ConexaoArquivoTrocado, ArquivoQueFicouNaoEFechadoNoMotor) {
+    auto banco = bancoComMarca(1);
+    Conexao c;
+    banco->configura(c);
+    c.abre();
+    for (int i = 0; i < 20; ++i) {
+        le(c, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS"));
+    }
+    const std::int64_t antes = paginasDesdeQueOMotorAbriu(c);
+    c.reabre();
+    const std::int64_t depois = paginasDesdeQueOMotorAbriu(c);
+    EXPECT_GE(depois, antes);
+
+    c.fecha(); // with no session left the engine closes the file and starts counting afresh
+    c.abre();
+    EXPECT_LT(paginasDesdeQueOMotorAbriu(c), antes);
+}
+
+// Only a path without a host is a local file; "host:path" is the server's business.
+TEST(FirebirdDriverArquivoLocal, SoCaminhoSemServidor) {
+    struct Caso {
+        const char* database;
+        const char* arquivo;
+    };
+    const Caso casos[] = {{"/srv/marvion/GESTAO.FDB", "/srv/marvion/GESTAO.FDB"},
+                          {"dados/GESTAO.FDB", "dados/GESTAO.FDB"},
+                          {"GESTAO", "GESTAO"}, // an alias: no such file, nothing to check
+                          {"srvgestao:/srv/marvion/GESTAO.FDB", ""},
+                          {"localhost:/srv/marvion/GESTAO.FDB", ""},
+                          {"127.0.0.1/3050:/srv/marvion/GESTAO.FDB", ""},
+                          {"inet://srvgestao/GESTAO", ""},
+                          {"", ""}};
+    db::FirebirdDriver driver;
+    for (const Caso& caso : casos) {
+        EXPECT_EQ(driver.arquivoLocal(QString::fromUtf8(caso.database)), QString::fromUtf8(caso.arquivo))
+            << caso.database;
+    }
 }
 
 } // namespace

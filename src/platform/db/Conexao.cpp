@@ -2,9 +2,11 @@
 
 #include "platform/db/Consulta.h"
 #include "platform/db/FirebirdDriver.h"
+#include "platform/db/IdentidadeArquivo.h"
 #include "platform/db/OracleDriver.h"
 #include "util/Erro.h"
 
+#include <optional>
 #include <utility>
 
 namespace db {
@@ -37,6 +39,9 @@ struct Conexao::Impl {
     QList<QPair<QString, QString>> parametros;
     std::unique_ptr<Driver> driver;
     std::unique_ptr<Sessao> sessao;
+    // The local database file as it was when the engine opened it; empty for a server's database
+    // or a name that is not a file (an alias).
+    std::optional<IdentidadeArquivo> arquivoAberto;
     QList<Consulta*> consultas;
 
     qsizetype indice(const QString& nome) const {
@@ -95,38 +100,67 @@ QString Conexao::parametro(const QString& nome) const {
     return i >= 0 ? d->parametros.at(i).second : QString();
 }
 
-std::pair<std::unique_ptr<Driver>, std::unique_ptr<Sessao>> Conexao::conectaNova() const {
+struct Conexao::Nova {
+    std::unique_ptr<Driver> driver;
+    std::unique_ptr<Sessao> sessao;
+    std::optional<IdentidadeArquivo> arquivo;
+};
+
+Conexao::Nova Conexao::conectaNova() const {
+    Nova nova;
     // A new driver object each time: a changed DriverID or client library takes effect here.
-    std::unique_ptr<Driver> driver = criaDriver(driverName());
-    driver->carregaBiblioteca(d->vendorLib);
-    std::unique_ptr<Sessao> sessao =
-        driver->conecta(parametro(QStringLiteral("Database")), parametro(QStringLiteral("User_Name")),
-                        parametro(QStringLiteral("Password")));
-    return {std::move(driver), std::move(sessao)};
+    nova.driver = criaDriver(driverName());
+    nova.driver->carregaBiblioteca(d->vendorLib);
+    const QString database = parametro(QStringLiteral("Database"));
+    // Taken before the open: a file replaced in between then differs at the next re-open, which
+    // opens afresh; taken after, the replacement could pass for the file the engine has open.
+    nova.arquivo = identidadeArquivo(nova.driver->arquivoLocal(database));
+    nova.sessao = nova.driver->conecta(database, parametro(QStringLiteral("User_Name")),
+                                       parametro(QStringLiteral("Password")));
+    return nova;
+}
+
+bool Conexao::arquivoTrocado() const {
+    if (!d->arquivoAberto || !d->driver) {
+        return false;
+    }
+    return identidadeArquivo(d->driver->arquivoLocal(parametro(QStringLiteral("Database")))) !=
+           d->arquivoAberto;
 }
 
 void Conexao::abre() {
     if (d->sessao) {
         return;
     }
-    auto [driver, sessao] = conectaNova();
-    d->sessao = std::move(sessao);
-    d->driver = std::move(driver);
+    Nova nova = conectaNova();
+    d->sessao = std::move(nova.sessao);
+    d->driver = std::move(nova.driver);
+    d->arquivoAberto = nova.arquivo;
 }
 
 void Conexao::reabre() {
+    if (d->sessao && arquivoTrocado()) {
+        // The engine gives a new session the database file it already has open, whatever now
+        // stands at its path; only with no session left does it open the file that is there.
+        fecha();
+        abre();
+        return;
+    }
     // The new session comes before the old one goes: the database never drops to no session of
     // this program, so the engine keeps it open, with its cache, from one re-open to the next.
-    std::pair<std::unique_ptr<Driver>, std::unique_ptr<Sessao>> nova;
+    Nova nova;
     try {
         nova = conectaNova();
     } catch (...) {
         fecha();
         throw;
     }
+    // The engine still serves the file it had open, checked above to be the one at the path.
+    const std::optional<IdentidadeArquivo> aberto = d->arquivoAberto;
     fecha();
-    d->sessao = std::move(nova.second);
-    d->driver = std::move(nova.first);
+    d->sessao = std::move(nova.sessao);
+    d->driver = std::move(nova.driver);
+    d->arquivoAberto = aberto ? aberto : nova.arquivo;
 }
 
 void Conexao::fecha() {
@@ -134,6 +168,7 @@ void Conexao::fecha() {
         c->fecha();
     }
     d->sessao.reset();
+    d->arquivoAberto.reset();
 }
 
 bool Conexao::aberta() const {

@@ -37,8 +37,12 @@ public:
     void abre(); // raises EBancoDados with the driver's message
     void fecha();
     // Closes and opens again with the settings it has, opening the new session before closing the
-    // old one; when the new one cannot be opened the connection ends up closed and the driver's
-    // message is raised. Either way every statement is closed.
+    // old one, so that the engine keeps the database open between sessions. When the database is a
+    // local file and the file at its path is no longer the one that was opened (a restore put
+    // another file in its place, or it was moved away), the old session is closed first: otherwise
+    // the engine would go on serving the file it has open. When the new session cannot be opened
+    // the connection ends up closed and the driver's message is raised. Either way every statement
+    // is closed.
     void reabre();
     bool aberta() const;
 
@@ -49,7 +53,9 @@ public:
     void desregistra(Consulta* consulta);
 
 private:
-    std::pair<std::unique_ptr<Driver>, std::unique_ptr<Sessao>> conectaNova() const;
+    struct Nova;
+    Nova conectaNova() const;
+    bool arquivoTrocado() const;
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -50,6 +50,9 @@ public:
     virtual void carregaBiblioteca(const QString& bibliotecaCliente) = 0;
     virtual std::unique_ptr<Sessao> conecta(const QString& database, const QString& usuario,
                                             const QString& senha) = 0;
+    // The file that `database` names on this machine when the driver opens it itself, as a local
+    // file; empty for a database that a server opens.
+    virtual QString arquivoLocal(const QString& /*database*/) const { return QString(); }
 };
 
 } // namespace db

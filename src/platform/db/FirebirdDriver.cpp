@@ -686,6 +686,12 @@ void FirebirdDriver::carregaBiblioteca(const QString& bibliotecaCliente) {
     d->cliente = c;
 }
 
+QString FirebirdDriver::arquivoLocal(const QString& database) const {
+    // On this platform the client takes what comes before a colon for a host (or a protocol); a
+    // name it would still open locally with a colon at its very start or end is not worth telling.
+    return database.contains(u':') ? QString() : database;
+}
+
 QString FirebirdDriver::bibliotecaCarregada() const {
     return d->cliente != nullptr ? d->cliente->arquivo : QString();
 }

@@ -21,6 +21,9 @@ public:
     void carregaBiblioteca(const QString& bibliotecaCliente) override;
     std::unique_ptr<Sessao> conecta(const QString& database, const QString& usuario,
                                     const QString& senha) override;
+    // A path without a host, which the embedded engine opens; empty when the client would go to a
+    // server: "host:path", "host/port:path", a protocol form ("inet://host/path").
+    QString arquivoLocal(const QString& database) const override;
 
     // The file actually loaded (empty before the first load).
     QString bibliotecaCarregada() const;
