@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ibase.h>
 #include <optional>
 #include <unistd.h>
 
@@ -19,15 +20,21 @@ using db::Consulta;
 
 namespace {
 
-QString mensagemAoAbrir(Conexao& conexao) {
+// The failure of an open, which is always of kind Conexao and leaves the connection closed.
+EBancoDados falhaAoAbrir(Conexao& conexao) {
     try {
         conexao.abre();
     } catch (const EBancoDados& e) {
         EXPECT_FALSE(conexao.aberta());
-        return e.mensagem();
+        EXPECT_EQ(e.tipo(), EBancoDados::Tipo::Conexao) << e.what();
+        return e;
     }
     ADD_FAILURE() << "a conexão abriu";
-    return QString();
+    return EBancoDados(QString());
+}
+
+QString mensagemAoAbrir(Conexao& conexao) {
+    return falhaAoAbrir(conexao).mensagem();
 }
 
 class ConexaoFirebird : public ::testing::Test {
@@ -150,9 +157,10 @@ TEST_F(ConexaoFirebird, BancoInexistenteTrazATextoDoServidorEMantemOsAjustes) {
     banco_->configura(c);
     c.setParametro("Database", caminho);
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
-        const QString mensagem = mensagemAoAbrir(c);
-        EXPECT_TRUE(mensagem.contains(caminho)) << mensagem.toStdString();
-        EXPECT_TRUE(mensagem.contains(QStringLiteral("I/O error"))) << mensagem.toStdString();
+        const EBancoDados falha = falhaAoAbrir(c);
+        EXPECT_TRUE(falha.mensagem().contains(caminho)) << falha.what();
+        EXPECT_TRUE(falha.mensagem().contains(QStringLiteral("I/O error"))) << falha.what();
+        EXPECT_EQ(falha.codigoMotor(), isc_io_error);
     }
     EXPECT_EQ(c.parametro("Database"), caminho);
 }
@@ -161,8 +169,9 @@ TEST_F(ConexaoFirebird, ServidorInalcancavel) {
     Conexao c;
     banco_->configura(c);
     c.setParametro("Database", QStringLiteral("127.0.0.1/1:/tmp/quelvano-nao-existe.fdb"));
-    const QString mensagem = mensagemAoAbrir(c);
-    EXPECT_TRUE(mensagem.contains(QStringLiteral("network request"))) << mensagem.toStdString();
+    const EBancoDados falha = falhaAoAbrir(c);
+    EXPECT_TRUE(falha.mensagem().contains(QStringLiteral("network request"))) << falha.what();
+    EXPECT_EQ(falha.codigoMotor(), isc_network_error);
 }
 
 // The configured client library is used when it is a loadable Firebird client; another platform's
@@ -195,6 +204,8 @@ TEST_F(ConexaoFirebird, BibliotecaClienteAusenteTrazATextoDoCarregador) {
     } catch (const EBancoDados& e) {
         EXPECT_TRUE(e.mensagem().contains(QStringLiteral("libquelvano-ausente.so.9"))) << e.what();
         EXPECT_TRUE(e.mensagem().contains(QStringLiteral("cannot open shared object file"))) << e.what();
+        EXPECT_EQ(e.tipo(), EBancoDados::Tipo::Conexao);
+        EXPECT_EQ(e.codigoMotor(), 0); // the loader's failure, not the engine's
     }
     EXPECT_THROW(driver.conecta(banco_->database(), "SYSDBA", "x"), EBancoDados);
 }

@@ -293,6 +293,44 @@ TEST_F(ConsultaFirebird, DatasEMomentos) {
     EXPECT_EQ(periodo.campoInteiro("N"), 1);
 }
 
+// Column types that no back-office statement reads: text and binary BLOBs (read in segments, a
+// character split between two of them included), BOOLEAN, TIME and FLOAT.
+TEST_F(ConsultaFirebird, TiposDeColunaForaDoEsquema) {
+    prepara({"CREATE TABLE T_TIPOS (ID INTEGER, TXT BLOB SUB_TYPE TEXT, BIN BLOB SUB_TYPE BINARY, "
+             "FLAG BOOLEAN, HORA TIME, F FLOAT)",
+             "INSERT INTO T_TIPOS VALUES (1, 'ação', x'00FF41', TRUE, '13:45:30', 2.5)",
+             "INSERT INTO T_TIPOS VALUES (2, NULL, NULL, FALSE, '00:00:00', -0.125)"});
+    // 24 000 bytes of three-byte characters: more than one segment, and 16 384 is no multiple of 3.
+    const QString longo = QString(7999, u'€') + QStringLiteral("fim");
+    Consulta ins(conectada());
+    ins.setTexto(QStringLiteral("UPDATE T_TIPOS SET TXT = :T WHERE ID = 2"));
+    ins.setParametro("T", longo);
+    ins.executa();
+
+    Consulta q(conectada());
+    q.setTexto(QStringLiteral("SELECT * FROM T_TIPOS ORDER BY ID"));
+    q.abre();
+    EXPECT_EQ(q.campoTexto("TXT"), QStringLiteral("ação"));
+    EXPECT_EQ(q.campoTexto("BIN"), QString(QChar(0)) + QChar(0xFF) + u'A'); // one character per byte
+    EXPECT_EQ(q.campoInteiro("FLAG"), 1);
+    EXPECT_EQ(q.campoTexto("FLAG"), QStringLiteral("1"));
+    EXPECT_EQ(q.campoDataHora("HORA").toQDateTime(), QDateTime(QDate(1899, 12, 30), QTime(13, 45, 30)));
+    EXPECT_DOUBLE_EQ(q.campoFloat("HORA"), (13 * 3600 + 45 * 60 + 30) / 86400.0);
+    EXPECT_DOUBLE_EQ(q.campoFloat("F"), 2.5);
+    EXPECT_EQ(q.campoTexto("F"), QStringLiteral("2,5"));
+    EXPECT_EQ(q.campoMoeda("F"), Currency::fromRaw(25000));
+    q.proximo();
+    EXPECT_EQ(q.campoTexto("TXT"), longo);
+    EXPECT_TRUE(q.campoNulo("BIN"));
+    EXPECT_FALSE(q.campoNulo("FLAG"));
+    EXPECT_EQ(q.campoInteiro("FLAG"), 0);
+    EXPECT_TRUE(q.campoDataHora("HORA").isZero()); // midnight is the zero date-time
+    EXPECT_FALSE(q.campoNulo("HORA"));
+    EXPECT_EQ(q.campoTexto("F"), QStringLiteral("-0,125"));
+    q.proximo();
+    EXPECT_TRUE(q.eof());
+}
+
 TEST_F(ConsultaFirebird, ValorQueNaoCabeFalhaComATextoDoServidor) {
     Consulta q(conectada());
     q.setTexto(QStringLiteral("INSERT INTO T_VALOR (ID, QTD, VARIAVEL) VALUES (1, :Q, :V)"));

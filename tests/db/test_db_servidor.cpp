@@ -6,6 +6,7 @@
 #include "util/Erro.h"
 
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 using db::CampoDeclarado;
 using db::Conexao;
@@ -86,6 +87,8 @@ TEST_F(ServidorFirebird, ReabreDepoisQueOBancoSaiuDoArEVoltou) {
     } catch (const EBancoDados& e) {
         EXPECT_TRUE(e.mensagem().contains(QStringLiteral("shutdown"))) << e.what();
         EXPECT_FALSE(e.mensagem().contains(servidor_.senha));
+        EXPECT_EQ(e.tipo(), EBancoDados::Tipo::Conexao);
+        EXPECT_EQ(e.codigoMotor(), isc_shutdown);
     }
     EXPECT_FALSE(c.aberta());
     EXPECT_FALSE(q.aberta());
@@ -112,6 +115,8 @@ TEST_F(ServidorFirebird, SenhaErradaTrazATextoDoServidor) {
     } catch (const EBancoDados& e) {
         EXPECT_TRUE(e.mensagem().contains(QStringLiteral("password"))) << e.what();
         EXPECT_FALSE(e.mensagem().contains(servidor_.senha));
+        EXPECT_EQ(e.tipo(), EBancoDados::Tipo::Conexao);
+        EXPECT_EQ(e.codigoMotor(), isc_login);
     }
     EXPECT_FALSE(c.aberta());
 }
@@ -126,6 +131,8 @@ TEST_F(ServidorFirebird, BancoInexistenteNoServidor) {
         FAIL() << "banco inexistente aberto";
     } catch (const EBancoDados& e) {
         EXPECT_TRUE(e.mensagem().contains(caminho)) << e.what();
+        EXPECT_EQ(e.tipo(), EBancoDados::Tipo::Conexao);
+        EXPECT_EQ(e.codigoMotor(), isc_io_error);
     }
 }
 

@@ -127,29 +127,35 @@ void verificaArquivo(const QString& arquivo, const QString& senha) {
         const int e = errno;
         if (e == ENOENT || e == ENOTDIR) {
             throw EBancoDados(
-                QStringLiteral("Arquivo do banco de dados Access não encontrado: %1").arg(arquivo));
+                QStringLiteral("Arquivo do banco de dados Access não encontrado: %1").arg(arquivo),
+                EBancoDados::Tipo::Conexao);
         }
         throw EBancoDados(QStringLiteral("Não foi possível abrir o arquivo do banco de dados Access %1: %2")
-                              .arg(arquivo, textoErro(e)));
+                              .arg(arquivo, textoErro(e)),
+                          EBancoDados::Tipo::Conexao);
     }
     struct stat st {};
     if (::fstat(fd.fd(), &st) != 0) {
         throw EBancoDados(QStringLiteral("Não foi possível abrir o arquivo do banco de dados Access %1: %2")
-                              .arg(arquivo, textoErro(errno)));
+                              .arg(arquivo, textoErro(errno)),
+                          EBancoDados::Tipo::Conexao);
     }
     if (!S_ISREG(st.st_mode)) {
-        throw EBancoDados(QStringLiteral("%1 não é um arquivo de banco de dados Access").arg(arquivo));
+        throw EBancoDados(QStringLiteral("%1 não é um arquivo de banco de dados Access").arg(arquivo),
+                          EBancoDados::Tipo::Conexao);
     }
     // A program that holds the file exclusively (rewriting it) keeps readers out, as the
     // database engine's exclusive mode does. A file system without locks lets everyone in.
     if (::flock(fd.fd(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         throw EBancoDados(
             QStringLiteral("O arquivo do banco de dados Access %1 está bloqueado por outro processo")
-                .arg(arquivo));
+                .arg(arquivo),
+            EBancoDados::Tipo::Conexao);
     }
     if (st.st_size == 0) {
         throw EBancoDados(
-            QStringLiteral("O arquivo %1 está vazio: não é um banco de dados Access").arg(arquivo));
+            QStringLiteral("O arquivo %1 está vazio: não é um banco de dados Access").arg(arquivo),
+            EBancoDados::Tipo::Conexao);
     }
 
     QByteArray pagina0(CabecalhoJet::TamanhoCabecalho, '\0');
@@ -163,7 +169,8 @@ void verificaArquivo(const QString& arquivo, const QString& senha) {
                 continue;
             }
             throw EBancoDados(QStringLiteral("Não foi possível ler o arquivo do banco de dados Access %1: %2")
-                                  .arg(arquivo, textoErro(errno)));
+                                  .arg(arquivo, textoErro(errno)),
+                              EBancoDados::Tipo::Conexao);
         }
         if (n == 0) {
             break;
@@ -177,24 +184,29 @@ void verificaArquivo(const QString& arquivo, const QString& senha) {
     case CabecalhoJet::Situacao::Valido:
         break;
     case CabecalhoJet::Situacao::NaoAccess:
-        throw EBancoDados(QStringLiteral("O arquivo %1 não é um banco de dados Access").arg(arquivo));
+        throw EBancoDados(QStringLiteral("O arquivo %1 não é um banco de dados Access").arg(arquivo),
+                          EBancoDados::Tipo::Conexao);
     case CabecalhoJet::Situacao::VersaoNaoSuportada:
         throw EBancoDados(QStringLiteral("Formato de banco de dados Access não suportado em %1 (versão %2; "
                                          "aceita-se o formato Access 2000-2003)")
                               .arg(arquivo)
-                              .arg(cabecalho.versao()));
+                              .arg(cabecalho.versao()),
+                          EBancoDados::Tipo::Conexao);
     case CabecalhoJet::Situacao::Danificado:
-        throw EBancoDados(QStringLiteral("O arquivo %1 está danificado: cabeçalho ilegível").arg(arquivo));
+        throw EBancoDados(QStringLiteral("O arquivo %1 está danificado: cabeçalho ilegível").arg(arquivo),
+                          EBancoDados::Tipo::Conexao);
     }
     if (st.st_size % CabecalhoJet::TamanhoPagina != 0) {
         throw EBancoDados(
             QStringLiteral("O arquivo %1 está truncado ou danificado (%2 bytes não formam páginas "
                            "inteiras)")
                 .arg(arquivo)
-                .arg(st.st_size));
+                .arg(st.st_size),
+            EBancoDados::Tipo::Conexao);
     }
     if (!cabecalho.senhaConfere(senha)) {
-        throw EBancoDados(QStringLiteral("Senha inválida para o banco de dados Access %1").arg(arquivo));
+        throw EBancoDados(QStringLiteral("Senha inválida para o banco de dados Access %1").arg(arquivo),
+                          EBancoDados::Tipo::Conexao);
     }
 }
 
@@ -328,27 +340,32 @@ void ConexaoAccess::abre() {
     const QString driver = driverName().trimmed();
     if (driver.compare(QLatin1String(DriverMSacc), Qt::CaseInsensitive) != 0) {
         if (driver.isEmpty()) {
-            throw EBancoDados(QStringLiteral("Driver de banco de dados não informado (DriverID vazio)"));
+            throw EBancoDados(QStringLiteral("Driver de banco de dados não informado (DriverID vazio)"),
+                              EBancoDados::Tipo::Conexao);
         }
         throw EBancoDados(
             QStringLiteral("Driver de banco de dados não suportado: \"%1\" (a conexão Access aceita MSacc)")
-                .arg(driver));
+                .arg(driver),
+            EBancoDados::Tipo::Conexao);
     }
     const QString arquivo = parametro(QStringLiteral("Database"));
     if (arquivo.trimmed().isEmpty()) {
-        throw EBancoDados(QStringLiteral("Arquivo do banco de dados Access não informado"));
+        throw EBancoDados(QStringLiteral("Arquivo do banco de dados Access não informado"),
+                          EBancoDados::Tipo::Conexao);
     }
     verificaArquivo(arquivo, parametro(QStringLiteral("Password")));
 
     const SilenciaStderr silencio;
     MdbHandle* mdb = mdb_open(QFile::encodeName(arquivo).constData(), MDB_NOFLAGS);
     if (!mdb) {
-        throw EBancoDados(QStringLiteral("Não foi possível abrir o banco de dados Access %1").arg(arquivo));
+        throw EBancoDados(QStringLiteral("Não foi possível abrir o banco de dados Access %1").arg(arquivo),
+                          EBancoDados::Tipo::Conexao);
     }
     // The catalogue is where a damaged file shows first.
     if (!mdb_read_catalog(mdb, MDB_TABLE) || mdb->num_catalog == 0) {
         mdb_close(mdb);
-        throw EBancoDados(arquivoDanificado(arquivo) + QStringLiteral(": catálogo ilegível"));
+        throw EBancoDados(arquivoDanificado(arquivo) + QStringLiteral(": catálogo ilegível"),
+                          EBancoDados::Tipo::Conexao);
     }
     d->mdb = mdb;
     d->arquivo = arquivo;
@@ -369,7 +386,8 @@ bool ConexaoAccess::aberta() const {
 std::int64_t ConexaoAccess::contaLinhas(const QString& tabela, const QString& coluna,
                                         const QStringList& valores) {
     if (!d->mdb) {
-        throw EBancoDados(QStringLiteral("Conexão com o banco de dados Access não está aberta"));
+        throw EBancoDados(QStringLiteral("Conexão com o banco de dados Access não está aberta"),
+                          EBancoDados::Tipo::Conexao);
     }
     const SilenciaStderr silencio;
 

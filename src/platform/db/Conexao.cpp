@@ -15,6 +15,8 @@ namespace {
 
 const QString ParamDriverID = QStringLiteral("DriverID");
 
+} // namespace
+
 std::unique_ptr<Driver> criaDriver(const QString& id) {
     const QString nome = id.trimmed();
     if (nome.compare(QLatin1String("fB"), Qt::CaseInsensitive) == 0) {
@@ -24,16 +26,17 @@ std::unique_ptr<Driver> criaDriver(const QString& id) {
         return std::make_unique<OracleDriver>();
     }
     if (nome.isEmpty()) {
-        throw EBancoDados(QStringLiteral("Driver de banco de dados não informado (DriverID vazio)"));
+        throw EBancoDados(QStringLiteral("Driver de banco de dados não informado (DriverID vazio)"),
+                          EBancoDados::Tipo::Conexao);
     }
     throw EBancoDados(
         QStringLiteral("Driver de banco de dados não suportado: \"%1\" (DriverID aceita fB ou Ora)")
-            .arg(nome));
+            .arg(nome),
+        EBancoDados::Tipo::Conexao);
 }
 
-} // namespace
-
 struct Conexao::Impl {
+    FabricaDriver fabrica;
     QString driverName;
     QString vendorLib;
     QList<QPair<QString, QString>> parametros;
@@ -54,7 +57,9 @@ struct Conexao::Impl {
     }
 };
 
-Conexao::Conexao() : d(std::make_unique<Impl>()) {}
+Conexao::Conexao(FabricaDriver fabrica) : d(std::make_unique<Impl>()) {
+    d->fabrica = std::move(fabrica);
+}
 
 Conexao::~Conexao() {
     fecha();
@@ -109,7 +114,7 @@ struct Conexao::Nova {
 Conexao::Nova Conexao::conectaNova() const {
     Nova nova;
     // A new driver object each time: a changed DriverID or client library takes effect here.
-    nova.driver = criaDriver(driverName());
+    nova.driver = d->fabrica(driverName());
     nova.driver->carregaBiblioteca(d->vendorLib);
     const QString database = parametro(QStringLiteral("Database"));
     // Taken before the open: a file replaced in between then differs at the next re-open, which
@@ -177,7 +182,8 @@ bool Conexao::aberta() const {
 
 Sessao& Conexao::sessao() {
     if (!d->sessao) {
-        throw EBancoDados(QStringLiteral("Conexão com o banco de dados não está aberta"));
+        throw EBancoDados(QStringLiteral("Conexão com o banco de dados não está aberta"),
+                          EBancoDados::Tipo::Conexao);
     }
     return *d->sessao;
 }

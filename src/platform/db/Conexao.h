@@ -13,12 +13,20 @@ namespace db {
 
 class Consulta;
 
+// Makes the driver named by a DriverID; raises EBancoDados (kind Conexao) for a name it does not
+// know. Each open asks it for a new driver object.
+using FabricaDriver = std::function<std::unique_ptr<Driver>(const QString& driverId)>;
+
+// The drivers of this program: "fB" Firebird, "Ora" Oracle, names without regard to case.
+std::unique_ptr<Driver> criaDriver(const QString& driverId);
+
 // A database connection: a driver chosen by name, its client library, an ordered parameter list
 // (Database, User_Name, Password, DriverID) and open / close / re-open. Closing it closes every
-// statement opened on it.
+// statement opened on it. The drivers come from `fabrica`, which tests replace to make a chosen
+// call fail.
 class Conexao {
 public:
-    Conexao();
+    explicit Conexao(FabricaDriver fabrica = criaDriver);
     ~Conexao();
     Conexao(const Conexao&) = delete;
     Conexao& operator=(const Conexao&) = delete;

@@ -1,401 +1,24 @@
 #include "platform/db/Consulta.h"
 
 #include "platform/db/Conexao.h"
+#include "platform/db/ConversaoValor.h"
+#include "platform/db/InsercoesPendentes.h"
+#include "platform/db/LinhasBuscadas.h"
 #include "platform/db/TextoSql.h"
 #include "util/Erro.h"
-#include "util/FormatoBR.h"
-#include "util/Leitura.h"
-#include "util/xProcs.h"
 
 #include <QHash>
-#include <QRegularExpression>
-#include <cmath>
-#include <limits>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 namespace db {
 
+using namespace conversao;
+
 namespace {
 
-__extension__ typedef __int128 Int128;
-
 using Tipo = ValorLido::Tipo;
-using TipoCampo = CampoDeclarado::Tipo;
-
-Int128 potencia10(int n) {
-    Int128 p = 1;
-    for (int i = 0; i < n; ++i) {
-        p *= 10;
-    }
-    return p;
-}
-
-// value * 10^-escala, rounded half away from zero to a whole number.
-std::int64_t arredondaDecimal(std::int64_t valor, int escala) {
-    if (escala <= 0) {
-        return valor;
-    }
-    const Int128 divisor = potencia10(escala);
-    Int128 magnitude = valor;
-    const bool negativo = magnitude < 0;
-    if (negativo) {
-        magnitude = -magnitude;
-    }
-    Int128 q = magnitude / divisor;
-    if ((magnitude % divisor) * 2 >= divisor) {
-        ++q;
-    }
-    return static_cast<std::int64_t>(negativo ? -q : q);
-}
-
-std::int64_t arredondaReal(double valor, const QString& coluna) {
-    const double r = std::round(valor);
-    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) {
-        throw EBancoDados(QStringLiteral("Valor do campo %1 fora do intervalo de um inteiro").arg(coluna));
-    }
-    return static_cast<std::int64_t>(r);
-}
-
-double realDeDecimal(std::int64_t valor, int escala) {
-    return static_cast<double>(static_cast<long double>(valor) /
-                               static_cast<long double>(potencia10(escala)));
-}
-
-// The exact decimal written the Brazilian way: decimal comma only when there is a fraction, no
-// trailing zeros, no thousands separator.
-QString textoDecimal(std::int64_t valor, int escala) {
-    const bool negativo = valor < 0;
-    // The magnitude as unsigned, so that the most negative value is safe.
-    const auto magnitude =
-        negativo ? std::uint64_t(0) - static_cast<std::uint64_t>(valor) : static_cast<std::uint64_t>(valor);
-    QString digitos = QString::number(magnitude);
-    if (escala > 0) {
-        while (digitos.size() <= escala) {
-            digitos.prepend(u'0');
-        }
-        QString inteiro = digitos.left(digitos.size() - escala);
-        QString fracao = digitos.right(escala);
-        while (!fracao.isEmpty() && fracao.endsWith(u'0')) {
-            fracao.chop(1);
-        }
-        digitos = fracao.isEmpty() ? inteiro : inteiro + u',' + fracao;
-    }
-    if (negativo && digitos != QLatin1String("0")) {
-        digitos.prepend(u'-');
-    }
-    return digitos;
-}
-
-QString textoDataHora(const DateTime& valor) {
-    const double dias = valor.days();
-    const double fracao = std::fabs(dias - std::trunc(dias));
-    if (fracao == 0.0) {
-        return dataCurtaBR(valor.date());
-    }
-    return dataHoraBR(valor.toQDateTime());
-}
-
-QString textoDe(const ValorLido& v) {
-    switch (v.tipo) {
-    case Tipo::Nulo:
-        return QString();
-    case Tipo::Inteiro:
-        return QString::number(v.inteiro);
-    case Tipo::Decimal:
-        return textoDecimal(v.inteiro, v.escala);
-    case Tipo::Float:
-        return formatoGeral(v.real);
-    case Tipo::Texto:
-        return v.texto;
-    case Tipo::DataHora:
-        return textoDataHora(v.dataHora);
-    }
-    return QString();
-}
-
-std::optional<std::int64_t> inteiroDeTexto(const QString& texto) {
-    bool ok = false;
-    const qlonglong n = texto.trimmed().toLongLong(&ok);
-    return ok ? std::optional<std::int64_t>(n) : std::nullopt;
-}
-
-std::optional<double> realDeTexto(const QString& texto) {
-    QString t = texto.trimmed();
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double r = t.toDouble(&ok);
-    return ok ? std::optional<double>(r) : std::nullopt;
-}
-
-std::optional<DateTime> dataHoraDeTexto(const QString& texto) {
-    const QString t = texto.trimmed();
-    for (const char* formato :
-         {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss"}) {
-        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(formato));
-        if (dt.isValid()) {
-            return DateTime::fromQDateTime(dt);
-        }
-    }
-    for (const char* formato : {"dd/MM/yyyy", "yyyy-MM-dd"}) {
-        const QDate data = QDate::fromString(t, QString::fromLatin1(formato));
-        if (data.isValid()) {
-            return DateTime::fromQDate(data);
-        }
-    }
-    return std::nullopt;
-}
-
-[[noreturn]] void naoConverte(const ValorLido& v, const QString& coluna, const char* tipo) {
-    throw EBancoDados(QStringLiteral("'%1' não é um valor %2 válido (campo %3)")
-                          .arg(textoDe(v), QLatin1String(tipo), coluna));
-}
-
-std::int64_t comoInteiro(const ValorLido& v, const QString& coluna) {
-    switch (v.tipo) {
-    case Tipo::Nulo:
-        return 0;
-    case Tipo::Inteiro:
-        return v.inteiro;
-    case Tipo::Decimal:
-        return arredondaDecimal(v.inteiro, v.escala);
-    case Tipo::Float:
-        return arredondaReal(v.real, coluna);
-    case Tipo::Texto:
-        if (auto n = inteiroDeTexto(v.texto)) {
-            return *n;
-        }
-        naoConverte(v, coluna, "inteiro");
-    case Tipo::DataHora:
-        return static_cast<std::int64_t>(std::trunc(v.dataHora.days()));
-    }
-    return 0;
-}
-
-double comoReal(const ValorLido& v, const QString& coluna) {
-    switch (v.tipo) {
-    case Tipo::Nulo:
-        return 0.0;
-    case Tipo::Inteiro:
-        return static_cast<double>(v.inteiro);
-    case Tipo::Decimal:
-        return realDeDecimal(v.inteiro, v.escala);
-    case Tipo::Float:
-        return v.real;
-    case Tipo::Texto:
-        if (auto r = realDeTexto(v.texto)) {
-            return *r;
-        }
-        naoConverte(v, coluna, "numérico");
-    case Tipo::DataHora:
-        return v.dataHora.days();
-    }
-    return 0.0;
-}
-
-Currency comoMoeda(const ValorLido& v, const QString& coluna) {
-    try {
-        switch (v.tipo) {
-        case Tipo::Nulo:
-            return Currency();
-        case Tipo::Inteiro:
-            return Currency::fromUnits(v.inteiro);
-        case Tipo::Decimal:
-            return Currency::fromScaled(v.inteiro, v.escala);
-        case Tipo::Float:
-            return Currency::fromDouble(v.real);
-        case Tipo::Texto: {
-            QString t = v.texto.trimmed();
-            t.replace(u'.', u',');
-            if (auto m = leNumero(t)) {
-                return *m;
-            }
-            naoConverte(v, coluna, "monetário");
-        }
-        case Tipo::DataHora:
-            return Currency::fromDouble(v.dataHora.days());
-        }
-    } catch (const EConversao& e) {
-        throw EBancoDados(QStringLiteral("%1 (campo %2)").arg(e.mensagem(), coluna));
-    }
-    return Currency();
-}
-
-DateTime comoDataHora(const ValorLido& v, const QString& coluna) {
-    switch (v.tipo) {
-    case Tipo::Nulo:
-        return DateTime();
-    case Tipo::DataHora:
-        return v.dataHora;
-    case Tipo::Texto:
-        if (auto dt = dataHoraDeTexto(v.texto)) {
-            return *dt;
-        }
-        naoConverte(v, coluna, "de data e hora");
-    default:
-        return DateTime::fromDays(comoReal(v, coluna));
-    }
-}
-
-ValorLido texto(QString t) {
-    ValorLido r;
-    r.tipo = Tipo::Texto;
-    r.texto = std::move(t);
-    return r;
-}
-
-ValorLido inteiro(std::int64_t n) {
-    ValorLido r;
-    r.tipo = Tipo::Inteiro;
-    r.inteiro = n;
-    return r;
-}
-
-// A value delivered as the declared field's type. Numbers keep their exactness unless the field is
-// a whole number; texts are cut to the field's width.
-ValorLido comoDeclarado(const ValorLido& v, const CampoDeclarado& campo) {
-    if (v.tipo == Tipo::Nulo) {
-        return v;
-    }
-    switch (campo.tipo) {
-    case TipoCampo::Inteiro:
-    case TipoCampo::InteiroCurto:
-        return v.tipo == Tipo::Inteiro ? v : inteiro(comoInteiro(v, campo.nome));
-    case TipoCampo::Texto:
-    case TipoCampo::TextoFixo:
-        if (v.tipo == Tipo::Texto && (campo.largura <= 0 || v.texto.size() <= campo.largura)) {
-            return v;
-        }
-        return texto(cortaNaLargura(textoDe(v), campo.largura));
-    case TipoCampo::Float:
-        if (v.tipo == Tipo::Texto || v.tipo == Tipo::DataHora) {
-            ValorLido r;
-            r.tipo = Tipo::Float;
-            r.real = comoReal(v, campo.nome);
-            return r;
-        }
-        return v;
-    case TipoCampo::Moeda:
-        if (v.tipo == Tipo::Inteiro || v.tipo == Tipo::Decimal) {
-            return v;
-        } else {
-            ValorLido r;
-            r.tipo = Tipo::Decimal;
-            r.escala = 4;
-            r.inteiro = comoMoeda(v, campo.nome).raw();
-            return r;
-        }
-    case TipoCampo::DataHora:
-        if (v.tipo == Tipo::DataHora) {
-            return v;
-        } else {
-            ValorLido r;
-            r.tipo = Tipo::DataHora;
-            r.dataHora = comoDataHora(v, campo.nome);
-            return r;
-        }
-    }
-    return v;
-}
-
-ValorLido deValor(const Valor& valor) {
-    ValorLido r;
-    if (const auto* n = std::get_if<std::int64_t>(&valor)) {
-        r.tipo = Tipo::Inteiro;
-        r.inteiro = *n;
-    } else if (const auto* t = std::get_if<QString>(&valor)) {
-        r.tipo = Tipo::Texto;
-        r.texto = *t;
-    } else if (const auto* m = std::get_if<Currency>(&valor)) {
-        r.tipo = Tipo::Decimal;
-        r.inteiro = m->raw();
-        r.escala = 4;
-    } else if (const auto* real = std::get_if<double>(&valor)) {
-        r.tipo = Tipo::Float;
-        r.real = *real;
-    } else if (const auto* dh = std::get_if<DateTime>(&valor)) {
-        r.tipo = Tipo::DataHora;
-        r.dataHora = *dh;
-    }
-    return r;
-}
-
-Valor paraValor(const ValorLido& v) {
-    switch (v.tipo) {
-    case Tipo::Nulo:
-        return std::monostate();
-    case Tipo::Inteiro:
-        return v.inteiro;
-    case Tipo::Decimal:
-        if (v.escala <= 4) {
-            try {
-                return Currency::fromScaled(v.inteiro, v.escala);
-            } catch (const EConversao&) {
-                // beyond the range of money: the nearest real number stands in
-            }
-        }
-        return realDeDecimal(v.inteiro, v.escala);
-    case Tipo::Float:
-        return v.real;
-    case Tipo::Texto:
-        return v.texto;
-    case Tipo::DataHora:
-        return v.dataHora;
-    }
-    return std::monostate();
-}
-
-// Exact comparison of two scaled whole numbers.
-bool decimaisIguais(std::int64_t a, int escalaA, std::int64_t b, int escalaB) {
-    const int escala = std::max(escalaA, escalaB);
-    return Int128(a) * potencia10(escala - escalaA) == Int128(b) * potencia10(escala - escalaB);
-}
-
-bool numerico(const ValorLido& v) {
-    return v.tipo == Tipo::Inteiro || v.tipo == Tipo::Decimal || v.tipo == Tipo::Float;
-}
-
-// Whether a stored value equals a searched one: numbers by value (exactly for whole numbers and
-// decimals), texts exactly, dates by instant; across kinds, by the value's text.
-bool iguais(const ValorLido& linha, const ValorLido& procurado) {
-    if (linha.tipo == Tipo::Nulo || procurado.tipo == Tipo::Nulo) {
-        return linha.tipo == procurado.tipo;
-    }
-    if (numerico(linha) && numerico(procurado)) {
-        if (linha.tipo == Tipo::Float || procurado.tipo == Tipo::Float) {
-            return comoReal(linha, QString()) == comoReal(procurado, QString());
-        }
-        const int ea = linha.tipo == Tipo::Decimal ? linha.escala : 0;
-        const int eb = procurado.tipo == Tipo::Decimal ? procurado.escala : 0;
-        return decimaisIguais(linha.inteiro, ea, procurado.inteiro, eb);
-    }
-    if (linha.tipo == Tipo::DataHora && procurado.tipo == Tipo::DataHora) {
-        return linha.dataHora == procurado.dataHora;
-    }
-    return textoDe(linha) == textoDe(procurado);
-}
-
-bool identificadorSimples(const QString& nome) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    return re.match(nome).hasMatch();
-}
-
-QString identificadorSql(const QString& coluna) {
-    if (identificadorSimples(coluna)) {
-        return coluna;
-    }
-    QString q = coluna;
-    q.replace(u'"', QLatin1String("\"\""));
-    return u'"' + q + u'"';
-}
-
-enum class EstadoLinha { Buscada, Inserindo, Pendente, Aplicada };
-
-struct LinhaRS {
-    Linha valores;
-    std::vector<bool> definidos; // appended rows: the columns set
-    EstadoLinha estado = EstadoLinha::Buscada;
-};
 
 } // namespace
 
@@ -410,11 +33,8 @@ struct Consulta::Impl {
     textosql::Parametros analise;
 
     bool aberta = false;
-    std::unique_ptr<Cursor> cursor; // null once every row was fetched
-    QStringList colunas;
-    QHash<QString, int> indiceColuna;
-    std::vector<LinhaRS> buscadas;
-    std::vector<LinhaRS> acrescentadas;
+    LinhasBuscadas buscadas;
+    InsercoesPendentes acrescentadas;
     // Rows that pass the filter: the fetched ones first, then the appended ones.
     std::vector<size_t> visBuscadas;
     std::vector<size_t> visAcrescentadas;
@@ -426,9 +46,6 @@ struct Consulta::Impl {
     bool filtrado = false;
     int colunaFiltro = -1;
 
-    QString tabelaAtualizacao;
-    bool inserindo = false; // the last appended row is being filled
-
     void analisa() {
         nomesMacros = textosql::nomesMacros(texto);
         analise = textosql::analisaParametros(textosql::substituiMacros(texto, macros));
@@ -436,13 +53,14 @@ struct Consulta::Impl {
 
     int total() const { return static_cast<int>(visBuscadas.size() + visAcrescentadas.size()); }
 
-    LinhaRS& visivel(int i) {
+    // The values of visible row `i`.
+    const Linha& visivel(int i) const {
         const auto k = static_cast<size_t>(i);
-        return k < visBuscadas.size() ? buscadas[visBuscadas[k]]
-                                      : acrescentadas[visAcrescentadas[k - visBuscadas.size()]];
+        return k < visBuscadas.size() ? buscadas.linha(visBuscadas[k])
+                                      : acrescentadas.valores(visAcrescentadas[k - visBuscadas.size()]);
     }
 
-    LinhaRS* atual() {
+    const Linha* atual() const {
         if (!aberta || pos < 0 || pos >= total()) {
             return nullptr;
         }
@@ -454,49 +72,37 @@ struct Consulta::Impl {
         return it == declaradoPorNome.constEnd() ? nullptr : &declarados.at(*it);
     }
 
-    ValorLido valorDaLinha(const LinhaRS& linha, int coluna) const {
-        const ValorLido& v = linha.valores[static_cast<size_t>(coluna)];
-        const CampoDeclarado* campo = declarado(colunas.at(coluna));
+    ValorLido valorDaLinha(const Linha& linha, int coluna) const {
+        const ValorLido& v = linha[static_cast<size_t>(coluna)];
+        const CampoDeclarado* campo = declarado(buscadas.colunas().at(coluna));
         return campo != nullptr ? comoDeclarado(v, *campo) : v;
     }
 
-    bool passaFiltro(const LinhaRS& linha) const {
-        if (!filtrado || !filtro || colunaFiltro < 0 || linha.estado == EstadoLinha::Inserindo) {
+    // The row being filled passes whatever the filter says, until it is posted.
+    bool passaFiltro(const Linha& linha, bool emEdicao = false) const {
+        if (!filtrado || !filtro || colunaFiltro < 0 || emEdicao) {
             return true;
         }
-        const ValorLido v = valorDaLinha(linha, colunaFiltro);
-        if (v.tipo == Tipo::Nulo) {
-            return false;
-        }
-        if (const auto* n = std::get_if<std::int64_t>(&filtro->valor)) {
-            if (v.tipo == Tipo::Inteiro || v.tipo == Tipo::Decimal) {
-                return decimaisIguais(v.inteiro, v.tipo == Tipo::Decimal ? v.escala : 0, *n, 0);
-            }
-            if (v.tipo == Tipo::Float) {
-                return v.real == static_cast<double>(*n);
-            }
-            return textoDe(v).trimmed() == QString::number(*n);
-        }
-        return textoDe(v) == std::get<QString>(filtro->valor);
+        return igualAoFiltro(valorDaLinha(linha, colunaFiltro), filtro->valor);
     }
 
     // The value of a column in the current row, as its declared field delivers it. A closed
     // statement still has its declared fields, without a value.
-    ValorLido lidoAtual(const QString& coluna) {
+    ValorLido lidoAtual(const QString& coluna) const {
         if (!aberta && declarado(coluna.toUpper()) != nullptr) {
             return ValorLido{};
         }
         const int c = colunaOuErro(coluna);
-        const LinhaRS* linha = atual();
+        const Linha* linha = atual();
         return linha == nullptr ? ValorLido{} : valorDaLinha(*linha, c);
     }
 
     int colunaOuErro(const QString& nome) const {
-        const auto it = indiceColuna.constFind(nome.toUpper());
-        if (it == indiceColuna.constEnd()) {
+        const int c = buscadas.coluna(nome);
+        if (c < 0) {
             throw EBancoDados(QStringLiteral("Campo '%1' não encontrado").arg(nome));
         }
-        return *it;
+        return c;
     }
 
     // The column of the filter among the open statement's columns; raises when there is none.
@@ -505,9 +111,8 @@ struct Consulta::Impl {
     // Rebuilds the visible rows after the filter changed.
     void refazVisiveis() {
         visBuscadas.clear();
-        visAcrescentadas.clear();
-        for (size_t i = 0; i < buscadas.size(); ++i) {
-            if (passaFiltro(buscadas[i])) {
+        for (size_t i = 0; i < buscadas.quantidade(); ++i) {
+            if (passaFiltro(buscadas.linha(i))) {
                 visBuscadas.push_back(i);
             }
         }
@@ -516,8 +121,9 @@ struct Consulta::Impl {
 
     void refazAcrescentadas() {
         visAcrescentadas.clear();
-        for (size_t i = 0; i < acrescentadas.size(); ++i) {
-            if (passaFiltro(acrescentadas[i])) {
+        for (size_t i = 0; i < acrescentadas.quantidade(); ++i) {
+            const bool emEdicao = acrescentadas.estado(i) == InsercoesPendentes::Estado::Inserindo;
+            if (passaFiltro(acrescentadas.valores(i), emEdicao)) {
                 visAcrescentadas.push_back(i);
             }
         }
@@ -525,29 +131,28 @@ struct Consulta::Impl {
 
     // Fetches one more row from the cursor; false when there is none.
     bool buscaUma() {
-        if (!cursor) {
+        if (!buscadas.buscaUma()) {
             return false;
         }
-        LinhaRS linha;
-        if (!cursor->proxima(linha.valores)) {
-            cursor.reset();
-            return false;
-        }
-        linha.valores.resize(static_cast<size_t>(colunas.size())); // declared fields beyond the select
-        buscadas.push_back(std::move(linha));
-        if (passaFiltro(buscadas.back())) {
+        if (passaFiltro(buscadas.linha(buscadas.quantidade() - 1))) {
             // A fetched row goes before the appended ones, so a current appended row moves down.
             if (pos >= static_cast<int>(visBuscadas.size())) {
                 ++pos;
             }
-            visBuscadas.push_back(buscadas.size() - 1);
+            visBuscadas.push_back(buscadas.quantidade() - 1);
         }
         return true;
     }
 
-    // Fetches until the visible row `i` exists among the fetched rows, or the cursor ends.
-    void garante(int i) {
-        while (static_cast<int>(visBuscadas.size()) <= i && buscaUma()) {
+    // Fetches until the visible row `i` exists among the fetched rows, or the cursor ends. A failed
+    // fetch closes the statement: its cursor is gone and the rows read so far are not all rows.
+    void garante(int i, Consulta& consulta) {
+        try {
+            while (static_cast<int>(visBuscadas.size()) <= i && buscaUma()) {
+            }
+        } catch (...) {
+            consulta.fecha();
+            throw;
         }
     }
 
@@ -569,7 +174,8 @@ struct Consulta::Impl {
 
     Sessao& sessao() {
         if (conexao == nullptr) {
-            throw EBancoDados(QStringLiteral("Consulta sem conexão com o banco de dados"));
+            throw EBancoDados(QStringLiteral("Consulta sem conexão com o banco de dados"),
+                              EBancoDados::Tipo::Conexao);
         }
         return conexao->sessao();
     }
@@ -664,29 +270,16 @@ void Consulta::abre() {
         return;
     }
     Sessao& sessao = d->sessao();
-    std::unique_ptr<Cursor> cursor = sessao.abreCursor(d->analise.textoPosicional, d->valoresParametros());
-    d->colunas = cursor->colunas();
-    // Declared fields that the select does not deliver are kept beside its columns.
-    for (const CampoDeclarado& campo : std::as_const(d->declarados)) {
-        if (!d->colunas.contains(campo.nome.toUpper())) {
-            d->colunas.append(campo.nome.toUpper());
-        }
-    }
-    d->indiceColuna.clear();
-    for (qsizetype i = 0; i < d->colunas.size(); ++i) {
-        if (!d->indiceColuna.contains(d->colunas.at(i))) {
-            d->indiceColuna.insert(d->colunas.at(i), static_cast<int>(i));
-        }
-    }
-    d->cursor = std::move(cursor);
+    d->buscadas.abre(sessao.abreCursor(d->analise.textoPosicional, d->valoresParametros()), d->declarados);
+    d->acrescentadas.inicia(d->buscadas.colunas(), d->declarados);
     d->aberta = true;
     try {
         d->resolveFiltro();
-        d->garante(0);
     } catch (...) {
         fecha();
         throw;
     }
+    d->garante(0, *this);
     d->pos = d->total() > 0 ? 0 : -1;
     d->fimAtingido = d->total() == 0;
 }
@@ -696,15 +289,11 @@ void Consulta::executa() {
 }
 
 void Consulta::fecha() {
-    d->cursor.reset();
     d->aberta = false;
-    d->inserindo = false;
-    d->buscadas.clear();
-    d->acrescentadas.clear();
+    d->buscadas.fecha();
+    d->acrescentadas.limpa();
     d->visBuscadas.clear();
     d->visAcrescentadas.clear();
-    d->colunas.clear();
-    d->indiceColuna.clear();
     d->colunaFiltro = -1;
     d->pos = -1;
     d->fimAtingido = true;
@@ -718,7 +307,7 @@ bool Consulta::vazia() {
     if (!d->aberta) {
         return true;
     }
-    d->garante(0);
+    d->garante(0, *this);
     return d->total() == 0;
 }
 
@@ -728,24 +317,24 @@ bool Consulta::eof() {
 
 void Consulta::primeiro() {
     d->exigeAberta("primeiro");
-    if (d->inserindo) {
+    if (d->acrescentadas.inserindo()) {
         grava();
     }
-    d->garante(0);
+    d->garante(0, *this);
     d->pos = d->total() > 0 ? 0 : -1;
     d->fimAtingido = d->total() == 0;
 }
 
 void Consulta::proximo() {
     d->exigeAberta("próximo");
-    if (d->inserindo) {
+    if (d->acrescentadas.inserindo()) {
         grava();
     }
     if (d->pos < 0) {
         d->fimAtingido = true;
         return;
     }
-    d->garante(d->pos + 1);
+    d->garante(d->pos + 1, *this);
     if (d->pos + 1 < d->total()) {
         ++d->pos;
         d->fimAtingido = false;
@@ -759,8 +348,8 @@ bool Consulta::campoNulo(const QString& coluna) {
         return true;
     }
     const int c = d->colunaOuErro(coluna);
-    const LinhaRS* linha = d->atual();
-    return linha == nullptr || linha->valores[static_cast<size_t>(c)].tipo == Tipo::Nulo;
+    const Linha* linha = d->atual();
+    return linha == nullptr || (*linha)[static_cast<size_t>(c)].tipo == Tipo::Nulo;
 }
 
 std::int64_t Consulta::campoInteiro(const QString& coluna) {
@@ -785,13 +374,13 @@ DateTime Consulta::campoDataHora(const QString& coluna) {
 
 bool Consulta::localiza(const QString& coluna, const Valor& valor) {
     d->exigeAberta("localiza");
-    if (d->inserindo) {
+    if (d->acrescentadas.inserindo()) {
         grava();
     }
     const int c = d->colunaOuErro(coluna);
     const ValorLido procurado = deValor(valor);
     for (int i = 0;; ++i) {
-        d->garante(i);
+        d->garante(i, *this);
         if (i >= d->total()) {
             return false;
         }
@@ -842,57 +431,39 @@ bool Consulta::filtrado() const {
 }
 
 void Consulta::setTabelaAtualizacao(const QString& tabela) {
-    d->tabelaAtualizacao = tabela;
+    d->acrescentadas.setTabela(tabela);
 }
 
 void Consulta::acrescenta() {
     d->exigeAberta("acrescenta");
-    if (d->inserindo) {
+    if (d->acrescentadas.inserindo()) {
         grava();
     }
-    LinhaRS linha;
-    linha.valores.assign(static_cast<size_t>(d->colunas.size()), ValorLido{});
-    linha.definidos.assign(static_cast<size_t>(d->colunas.size()), false);
-    linha.estado = EstadoLinha::Inserindo;
-    d->acrescentadas.push_back(std::move(linha));
-    d->visAcrescentadas.push_back(d->acrescentadas.size() - 1);
-    d->inserindo = true;
+    d->acrescentadas.acrescenta();
+    d->visAcrescentadas.push_back(d->acrescentadas.quantidade() - 1);
     d->pos = d->total() - 1;
     d->fimAtingido = false;
 }
 
 void Consulta::setCampo(const QString& coluna, const Valor& valor) {
-    if (!d->aberta || !d->inserindo) {
+    if (!d->aberta || !d->acrescentadas.inserindo()) {
         throw EBancoDados(QStringLiteral("A consulta não está em modo de inserção (campo %1)").arg(coluna));
     }
     const int c = d->colunaOuErro(coluna);
-    LinhaRS& linha = d->acrescentadas.back();
     ValorLido v = deValor(valor);
-    if (const CampoDeclarado* campo = d->declarado(d->colunas.at(c))) {
+    if (const CampoDeclarado* campo = d->declarado(d->buscadas.colunas().at(c))) {
         v = comoDeclarado(v, *campo);
     }
-    linha.valores[static_cast<size_t>(c)] = std::move(v);
-    linha.definidos[static_cast<size_t>(c)] = true;
+    d->acrescentadas.define(c, std::move(v));
 }
 
 void Consulta::grava() {
-    if (!d->aberta || !d->inserindo) {
+    if (!d->aberta || !d->acrescentadas.inserindo()) {
         throw EBancoDados(QStringLiteral("A consulta não está em modo de inserção"));
     }
-    LinhaRS& linha = d->acrescentadas.back();
-    for (const CampoDeclarado& campo : std::as_const(d->declarados)) {
-        if (!campo.obrigatorio) {
-            continue;
-        }
-        const auto it = d->indiceColuna.constFind(campo.nome.toUpper());
-        if (it != d->indiceColuna.constEnd() && linha.valores[static_cast<size_t>(*it)].tipo == Tipo::Nulo) {
-            throw EBancoDados(QStringLiteral("Campo '%1' deve ter um valor").arg(campo.nome));
-        }
-    }
-    linha.estado = EstadoLinha::Pendente;
-    d->inserindo = false;
+    d->acrescentadas.grava();
     // A posted row that the filter excludes leaves the visible rows.
-    if (!d->passaFiltro(linha)) {
+    if (!d->passaFiltro(d->acrescentadas.valores(d->acrescentadas.quantidade() - 1))) {
         d->refazAcrescentadas();
         if (d->pos >= d->total()) {
             d->pos = d->total() - 1;
@@ -902,38 +473,10 @@ void Consulta::grava() {
 }
 
 void Consulta::aplicaAtualizacoes() {
-    if (d->inserindo) {
+    if (d->acrescentadas.inserindo()) {
         grava();
     }
-    for (LinhaRS& linha : d->acrescentadas) {
-        if (linha.estado != EstadoLinha::Pendente) {
-            continue;
-        }
-        static const QRegularExpression tabelaValida(
-            QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(\\.[A-Za-z_][A-Za-z0-9_$]*)?$"));
-        if (!tabelaValida.match(d->tabelaAtualizacao).hasMatch()) {
-            throw EBancoDados(QStringLiteral("Tabela de atualização inválida ou não definida: \"%1\"")
-                                  .arg(d->tabelaAtualizacao));
-        }
-        QStringList nomes;
-        QStringList marcas;
-        std::vector<Valor> valores;
-        for (size_t c = 0; c < linha.valores.size(); ++c) {
-            if (linha.definidos[c]) {
-                nomes.append(identificadorSql(d->colunas.at(static_cast<qsizetype>(c))));
-                marcas.append(QStringLiteral("?"));
-                valores.push_back(paraValor(linha.valores[c]));
-            }
-        }
-        const QString sql = nomes.isEmpty()
-                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(d->tabelaAtualizacao)
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(d->tabelaAtualizacao, nomes.join(QStringLiteral(", ")),
-                                           marcas.join(QStringLiteral(", ")));
-        d->sessao().executa(sql, valores);
-        // Written and committed: from now on the row is an ordinary row and is never sent again.
-        linha.estado = EstadoLinha::Aplicada;
-    }
+    d->acrescentadas.aplica(d->sessao());
 }
 
 void Consulta::cancelaAtualizacoes() {
@@ -941,14 +484,7 @@ void Consulta::cancelaAtualizacoes() {
         return;
     }
     const bool atualEraAcrescentada = d->pos >= static_cast<int>(d->visBuscadas.size());
-    std::vector<LinhaRS> ficam;
-    for (LinhaRS& linha : d->acrescentadas) {
-        if (linha.estado == EstadoLinha::Aplicada) {
-            ficam.push_back(std::move(linha));
-        }
-    }
-    d->acrescentadas = std::move(ficam);
-    d->inserindo = false;
+    d->acrescentadas.cancela();
     d->refazAcrescentadas();
     if (atualEraAcrescentada || d->pos >= d->total()) {
         d->pos = d->total() - 1;
@@ -957,13 +493,7 @@ void Consulta::cancelaAtualizacoes() {
 }
 
 int Consulta::atualizacoesPendentes() const {
-    int n = 0;
-    for (const LinhaRS& linha : d->acrescentadas) {
-        if (linha.estado == EstadoLinha::Pendente) {
-            ++n;
-        }
-    }
-    return n;
+    return d->acrescentadas.pendentes();
 }
 
 int Consulta::linhasCarregadas() const {
@@ -975,13 +505,13 @@ bool Consulta::carregaMais(int quantas) {
         return false;
     }
     const int alvo = static_cast<int>(d->visBuscadas.size()) + std::max(quantas, 0);
-    d->garante(alvo - 1);
-    return d->cursor != nullptr;
+    d->garante(alvo - 1, *this);
+    return !d->buscadas.esgotadas();
 }
 
 QStringList Consulta::colunas() const {
     if (d->aberta) {
-        return d->colunas;
+        return d->buscadas.colunas();
     }
     QStringList nomes;
     for (const CampoDeclarado& campo : std::as_const(d->declarados)) {

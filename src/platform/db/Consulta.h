@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/CampoDeclarado.h"
 #include "platform/db/Driver.h"
 #include "platform/db/Valor.h"
 
@@ -12,22 +13,12 @@ namespace db {
 
 class Conexao;
 
-// A result field declared by a statement: the column is delivered with this type and width, and a
-// row appended through the statement cannot be posted while a required field has no value.
-struct CampoDeclarado {
-    enum class Tipo { Inteiro, InteiroCurto, Texto, TextoFixo, Float, Moeda, DataHora };
-    QString nome;
-    Tipo tipo = Tipo::Texto;
-    int largura = 0; // texts: at most this many characters
-    bool obrigatorio = false;
-    QString rotulo;
-};
-
 // A named, reusable statement on one connection. Named parameters ":NAME" match without regard to
 // case (quoted literals and comments are skipped when scanning); macros "&NAME" are replaced by
 // raw text before the statement is prepared. Rows are fetched on demand, as they are read.
 // Reading a column of a result without rows, or a null column, gives 0, empty text, a zero
-// amount or the zero date. Every failure raises EBancoDados with the driver's message.
+// amount or the zero date. Every failure raises EBancoDados with the driver's message; a failed
+// fetch also closes the statement, so nothing of its cursor stays open.
 class Consulta {
 public:
     explicit Consulta(Conexao& conexao);
@@ -75,9 +66,9 @@ public:
     bool filtrado() const;
 
     // Pending insert. The appended row becomes the current row; grava() checks required fields;
-    // aplicaAtualizacoes() writes every posted row as one INSERT into `tabela` and clears the
-    // change log, so an applied row is never written again; cancelaAtualizacoes() discards rows
-    // not yet applied.
+    // aplicaAtualizacoes() writes each posted row as one INSERT into `tabela`, committed on its
+    // own, so an applied row is never written again, while a failed one stays pending with those
+    // after it; cancelaAtualizacoes() discards rows not yet applied.
     void setTabelaAtualizacao(const QString& tabela);
     void acrescenta();
     void setCampo(const QString& coluna, const Valor& valor);

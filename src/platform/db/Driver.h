@@ -31,17 +31,33 @@ public:
     virtual bool proxima(Linha& linha) = 0;         // false at the end; raises EBancoDados
 };
 
+// A transaction of a session, for statements that change data. One destroyed before it was
+// committed or rolled back is rolled back then, quietly.
+class Transacao {
+public:
+    virtual ~Transacao() = default;
+    virtual void executa(const QString& sql, const std::vector<Valor>& parametros) = 0;
+    // Commits. On a failure (EBancoDados, kind Transacao) the transaction is still there, to be
+    // rolled back.
+    virtual void confirma() = 0;
+    virtual void desfaz() = 0; // rolls back; raises EBancoDados, kind Transacao
+};
+
 // One session of a driver. Statements use positional parameters '?' by the time they get here.
 class Sessao {
 public:
     virtual ~Sessao() = default;
-    // Opens a cursor in its own read-committed transaction, kept until the cursor is destroyed.
+    // Opens a cursor in its own read-only transaction, kept until the cursor is destroyed.
     virtual std::unique_ptr<Cursor> abreCursor(const QString& sql, const std::vector<Valor>& parametros) = 0;
-    // Executes and commits at once (automatic commit).
-    virtual void executa(const QString& sql, const std::vector<Valor>& parametros) = 0;
+    virtual std::unique_ptr<Transacao> iniciaTransacao() = 0;
+
+    // Executes in a transaction of its own and commits it; on any failure the transaction is rolled
+    // back before the failure goes on, so nothing stays open or half done.
+    void executa(const QString& sql, const std::vector<Valor>& parametros);
 };
 
-// A database driver chosen by DriverID ("fB" Firebird, "Ora" Oracle).
+// A database driver chosen by DriverID ("fB" Firebird, "Ora" Oracle). Every failure raises
+// EBancoDados with its kind and, when the engine reported it, the engine's code.
 class Driver {
 public:
     virtual ~Driver() = default;

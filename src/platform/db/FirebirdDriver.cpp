@@ -59,15 +59,34 @@ QString textoDoStatus(const Cliente& cliente, fb::IStatus* status) {
     return QString::fromUtf8(buffer, static_cast<qsizetype>(std::min<unsigned>(n, sizeof buffer))).trimmed();
 }
 
-// Runs `f`, turning a failure reported by the client into EBancoDados with the server's text.
+// The first error code of a status vector (isc_arg_gds entries); 0 when it has none.
+std::int64_t primeiroCodigo(fb::IStatus* status) {
+    const intptr_t* v = status->getErrors();
+    while (v != nullptr && *v != isc_arg_end) {
+        if (v[0] == isc_arg_gds) {
+            return v[1];
+        }
+        v += v[0] == isc_arg_cstring ? 3 : 2; // a counted string takes its length and its pointer
+    }
+    return 0;
+}
+
+EBancoDados falhaDoMotor(const Cliente& cliente, EBancoDados::Tipo tipo, const fb::FbException& e) {
+    return EBancoDados(textoDoStatus(cliente, e.getStatus()), tipo, primeiroCodigo(e.getStatus()));
+}
+
+// Runs `f`, turning a failure reported by the client into EBancoDados of the given kind, with the
+// server's text and code.
 template <typename F>
-auto protegido(const Cliente& cliente, F&& f) -> decltype(f()) {
+auto protegido(const Cliente& cliente, EBancoDados::Tipo tipo, F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const fb::FbException& e) {
-        throw EBancoDados(textoDoStatus(cliente, e.getStatus()));
+        throw falhaDoMotor(cliente, tipo, e);
     }
 }
+
+using TipoFalha = EBancoDados::Tipo;
 
 // Releases a reference-counted client object when it goes out of scope.
 template <typename T>
@@ -147,7 +166,8 @@ Cliente* carrega(const QString& arquivo, QString& erro) {
 QByteArray utf8Limitado(const QString& texto) {
     QByteArray bytes = texto.toUtf8();
     if (bytes.size() > 32765) {
-        throw EBancoDados(QStringLiteral("Texto de parâmetro longo demais (%1 bytes)").arg(bytes.size()));
+        throw EBancoDados(QStringLiteral("Texto de parâmetro longo demais (%1 bytes)").arg(bytes.size()),
+                          TipoFalha::Conversao);
     }
     return bytes;
 }
@@ -221,7 +241,7 @@ struct Anexo {
 
     Ref<fb::ITransaction> iniciaTransacao(bool somenteLeitura) {
         Estado st(*cliente);
-        return protegido(*cliente, [&] {
+        return protegido(*cliente, TipoFalha::Transacao, [&] {
             fb::IXpbBuilder* tpb = cliente->util->getXpbBuilder(st.ptr(), fb::IXpbBuilder::TPB, nullptr, 0);
             struct Descarta {
                 fb::IXpbBuilder* b;
@@ -245,39 +265,38 @@ struct Anexo {
     }
 };
 
-// Ends a transaction: commit when asked and possible, else rollback; the object is freed anyway.
+// Ends a transaction: commits when asked, else rolls back; the object is freed on success. A failed
+// commit or rollback raises with the transaction still in `tra`.
 void terminaTransacao(Cliente& cliente, Ref<fb::ITransaction>& tra, bool confirma) {
     if (tra.get() == nullptr) {
         return;
     }
     Estado st(cliente);
-    fb::ITransaction* t = tra.release();
-    try {
+    protegido(cliente, TipoFalha::Transacao, [&] {
         if (confirma) {
-            t->commit(st.ptr());
+            tra->commit(st.ptr()); // releases on success
         } else {
-            t->rollback(st.ptr());
+            tra->rollback(st.ptr());
         }
-    } catch (const fb::FbException& e) {
-        if (confirma) {
-            const QString erro = textoDoStatus(cliente, e.getStatus());
-            try {
-                Estado st2(cliente);
-                t->rollback(st2.ptr());
-            } catch (const fb::FbException&) {
-                t->release();
-            }
-            throw EBancoDados(erro);
-        }
-        t->release();
+    });
+    tra.release();
+}
+
+// Rolls back whatever the transaction did; when even that fails (a lost connection) the object is
+// freed and the engine rolls the transaction back on its side.
+void desfazSemFalhar(Cliente& cliente, Ref<fb::ITransaction>& tra) {
+    try {
+        terminaTransacao(cliente, tra, false);
+    } catch (const EBancoDados&) {
+        tra.reset();
     }
 }
 
 // Frees a prepared statement on every path.
-class Comando {
+class ComandoPreparado {
 public:
-    Comando(Cliente& cliente, fb::IStatement* stmt) : cliente_(cliente), stmt_(stmt) {}
-    ~Comando() {
+    ComandoPreparado(Cliente& cliente, fb::IStatement* stmt) : cliente_(cliente), stmt_(stmt) {}
+    ~ComandoPreparado() {
         if (stmt_ == nullptr) {
             return;
         }
@@ -288,8 +307,8 @@ public:
             stmt_->release();
         }
     }
-    Comando(const Comando&) = delete;
-    Comando& operator=(const Comando&) = delete;
+    ComandoPreparado(const ComandoPreparado&) = delete;
+    ComandoPreparado& operator=(const ComandoPreparado&) = delete;
     fb::IStatement* operator->() const { return stmt_; }
     fb::IStatement* get() const { return stmt_; }
 
@@ -311,13 +330,14 @@ MensagemEntrada montaEntrada(Cliente& cliente, fb::IStatement* stmt, const std::
     Estado st(cliente);
     MensagemEntrada m;
     std::vector<QByteArray> textos(parametros.size());
-    protegido(cliente, [&] {
+    protegido(cliente, TipoFalha::Comando, [&] {
         Ref<fb::IMessageMetadata> descrito(stmt->getInputMetadata(st.ptr()));
         const unsigned n = descrito->getCount(st.ptr());
         if (n != parametros.size()) {
             throw EBancoDados(QStringLiteral("O comando espera %1 parâmetro(s), mas %2 foram informados")
                                   .arg(n)
-                                  .arg(parametros.size()));
+                                  .arg(parametros.size()),
+                              TipoFalha::Comando);
         }
         if (n == 0) {
             m.meta = std::move(descrito);
@@ -405,10 +425,36 @@ struct MensagemSaida {
     std::vector<unsigned char> dados;
 };
 
+// The column types a row can be read in (see leLinha). Any other (an array column) makes the
+// statement fail as it is opened, whatever its rows hold.
+bool tipoSuportado(unsigned tipo) {
+    switch (tipo) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_BOOLEAN:
+    case SQL_BLOB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString colunaNaoSuportada(unsigned tipo, const QString& coluna) {
+    return QStringLiteral("Tipo de coluna não suportado (%1) na coluna %2").arg(tipo).arg(coluna);
+}
+
 MensagemSaida montaSaida(Cliente& cliente, fb::IStatement* stmt) {
     Estado st(cliente);
     MensagemSaida m;
-    protegido(cliente, [&] {
+    protegido(cliente, TipoFalha::Comando, [&] {
         m.meta.reset(stmt->getOutputMetadata(st.ptr()));
         const unsigned n = m.meta->getCount(st.ptr());
         for (unsigned i = 0; i < n; ++i) {
@@ -426,6 +472,9 @@ MensagemSaida montaSaida(Cliente& cliente, fb::IStatement* stmt) {
                 nome = QString::fromUtf8(m.meta->getField(st.ptr(), i));
             }
             m.nomes.append(nome.toUpper());
+            if (!tipoSuportado(c.tipo)) {
+                throw EBancoDados(colunaNaoSuportada(c.tipo, m.nomes.last()), TipoFalha::Conversao);
+            }
         }
         m.dados.assign(m.meta->getMessageLength(st.ptr()), 0);
     });
@@ -434,7 +483,7 @@ MensagemSaida montaSaida(Cliente& cliente, fb::IStatement* stmt) {
 
 QString leBlob(Cliente& cliente, fb::IAttachment* att, fb::ITransaction* tra, ISC_QUAD id, bool texto) {
     Estado st(cliente);
-    return protegido(cliente, [&] {
+    return protegido(cliente, TipoFalha::Comando, [&] {
         fb::IBlob* blob = att->openBlob(st.ptr(), tra, &id, 0, nullptr);
         QByteArray bytes;
         try {
@@ -505,7 +554,6 @@ void leLinha(Cliente& cliente, fb::IAttachment* att, fb::ITransaction* tra, cons
             v.real = static_cast<double>(le<float>(p));
             break;
         case SQL_DOUBLE:
-        case SQL_D_FLOAT:
             v.tipo = ValorLido::Tipo::Float;
             v.real = le<double>(p);
             break;
@@ -532,12 +580,9 @@ void leLinha(Cliente& cliente, fb::IAttachment* att, fb::ITransaction* tra, cons
             v.tipo = ValorLido::Tipo::Texto;
             v.texto = leBlob(cliente, att, tra, le<ISC_QUAD>(p), c.subtipo == 1);
             break;
-        case SQL_NULL:
-            break;
         default:
-            throw EBancoDados(QStringLiteral("Tipo de coluna não suportado (%1) na coluna %2")
-                                  .arg(c.tipo)
-                                  .arg(m.nomes.value(static_cast<qsizetype>(i))));
+            throw EBancoDados(colunaNaoSuportada(c.tipo, m.nomes.value(static_cast<qsizetype>(i))),
+                              TipoFalha::Conversao);
         }
     }
 }
@@ -566,7 +611,8 @@ public:
             return false;
         }
         Estado st(cliente_);
-        const int r = protegido(cliente_, [&] { return rs_->fetchNext(st.ptr(), saida_.dados.data()); });
+        const int r = protegido(cliente_, TipoFalha::Comando,
+                                [&] { return rs_->fetchNext(st.ptr(), saida_.dados.data()); });
         if (r == fb::IStatus::RESULT_NO_DATA) {
             // Everything read: end the cursor and its transaction now rather than at destruction.
             libera();
@@ -580,14 +626,14 @@ private:
     void abre(const QString& sql, const std::vector<Valor>& parametros) {
         Estado st(cliente_);
         const QByteArray texto = sql.toUtf8();
-        stmt_ = std::make_unique<Comando>(cliente_, protegido(cliente_, [&] {
-                                              return anexo_->att->prepare(
-                                                  st.ptr(), tra_.get(), 0, texto.constData(), DialetoSql,
-                                                  fb::IStatement::PREPARE_PREFETCH_METADATA);
-                                          }));
+        stmt_ = std::make_unique<ComandoPreparado>(
+            cliente_, protegido(cliente_, TipoFalha::Comando, [&] {
+                return anexo_->att->prepare(st.ptr(), tra_.get(), 0, texto.constData(), DialetoSql,
+                                            fb::IStatement::PREPARE_PREFETCH_METADATA);
+            }));
         MensagemEntrada entrada = montaEntrada(cliente_, stmt_->get(), parametros);
         saida_ = montaSaida(cliente_, stmt_->get());
-        rs_ = protegido(cliente_, [&] {
+        rs_ = protegido(cliente_, TipoFalha::Comando, [&] {
             return (*stmt_)->openCursor(st.ptr(), tra_.get(), entrada.meta.get(),
                                         entrada.dados.empty() ? nullptr : entrada.dados.data(),
                                         saida_.meta.get(), 0);
@@ -608,16 +654,65 @@ private:
         try {
             terminaTransacao(cliente_, tra_, true);
         } catch (const EBancoDados&) {
-            // A read-only transaction has nothing to lose; its object is freed all the same.
+            // A read-only transaction has nothing to lose: rolled back, or freed if even that fails.
+            desfazSemFalhar(cliente_, tra_);
         }
     }
 
     std::shared_ptr<Anexo> anexo_;
     Cliente& cliente_;
     Ref<fb::ITransaction> tra_;
-    std::unique_ptr<Comando> stmt_;
+    std::unique_ptr<ComandoPreparado> stmt_;
     fb::IResultSet* rs_ = nullptr;
     MensagemSaida saida_;
+};
+
+// A read-write transaction: read committed, waiting a while for rows locked by another one.
+class FirebirdTransacao : public Transacao {
+public:
+    explicit FirebirdTransacao(std::shared_ptr<Anexo> anexo)
+        : anexo_(std::move(anexo)), cliente_(*anexo_->cliente), tra_(anexo_->iniciaTransacao(false)) {}
+
+    ~FirebirdTransacao() override { desfazSemFalhar(cliente_, tra_); }
+
+    void executa(const QString& sql, const std::vector<Valor>& parametros) override {
+        exigeAtiva();
+        Estado st(cliente_);
+        const QByteArray texto = sql.toUtf8();
+        ComandoPreparado stmt(cliente_, protegido(cliente_, TipoFalha::Comando, [&] {
+                                  return anexo_->att->prepare(st.ptr(), tra_.get(), 0, texto.constData(),
+                                                              DialetoSql,
+                                                              fb::IStatement::PREPARE_PREFETCH_METADATA);
+                              }));
+        MensagemEntrada entrada = montaEntrada(cliente_, stmt.get(), parametros);
+        MensagemSaida saida = montaSaida(cliente_, stmt.get());
+        protegido(cliente_, TipoFalha::Comando, [&] {
+            stmt->execute(st.ptr(), tra_.get(), entrada.meta.get(),
+                          entrada.dados.empty() ? nullptr : entrada.dados.data(), saida.meta.get(),
+                          saida.dados.empty() ? nullptr : saida.dados.data());
+        });
+    }
+
+    void confirma() override {
+        exigeAtiva();
+        terminaTransacao(cliente_, tra_, true);
+    }
+
+    void desfaz() override {
+        exigeAtiva();
+        terminaTransacao(cliente_, tra_, false);
+    }
+
+private:
+    void exigeAtiva() const {
+        if (tra_.get() == nullptr) {
+            throw EBancoDados(QStringLiteral("A transação já foi encerrada"), TipoFalha::Transacao);
+        }
+    }
+
+    std::shared_ptr<Anexo> anexo_;
+    Cliente& cliente_;
+    Ref<fb::ITransaction> tra_;
 };
 
 class FirebirdSessao : public Sessao {
@@ -628,29 +723,8 @@ public:
         return std::make_unique<FirebirdCursor>(anexo_, sql, parametros);
     }
 
-    void executa(const QString& sql, const std::vector<Valor>& parametros) override {
-        Cliente& cliente = *anexo_->cliente;
-        Ref<fb::ITransaction> tra = anexo_->iniciaTransacao(false);
-        try {
-            Estado st(cliente);
-            const QByteArray texto = sql.toUtf8();
-            Comando stmt(cliente, protegido(cliente, [&] {
-                             return anexo_->att->prepare(st.ptr(), tra.get(), 0, texto.constData(),
-                                                         DialetoSql,
-                                                         fb::IStatement::PREPARE_PREFETCH_METADATA);
-                         }));
-            MensagemEntrada entrada = montaEntrada(cliente, stmt.get(), parametros);
-            MensagemSaida saida = montaSaida(cliente, stmt.get());
-            protegido(cliente, [&] {
-                stmt->execute(st.ptr(), tra.get(), entrada.meta.get(),
-                              entrada.dados.empty() ? nullptr : entrada.dados.data(), saida.meta.get(),
-                              saida.dados.empty() ? nullptr : saida.dados.data());
-            });
-        } catch (...) {
-            terminaTransacao(cliente, tra, false);
-            throw;
-        }
-        terminaTransacao(cliente, tra, true);
+    std::unique_ptr<Transacao> iniciaTransacao() override {
+        return std::make_unique<FirebirdTransacao>(anexo_);
     }
 
 private:
@@ -681,7 +755,7 @@ void FirebirdDriver::carregaBiblioteca(const QString& bibliotecaCliente) {
         c = carrega(d->padrao, erro);
     }
     if (c == nullptr) {
-        throw EBancoDados(erro);
+        throw EBancoDados(erro, TipoFalha::Conexao);
     }
     d->cliente = c;
 }
@@ -705,7 +779,7 @@ std::unique_ptr<Sessao> FirebirdDriver::conecta(const QString& database, const Q
     Estado st(cliente);
     auto anexo = std::make_shared<Anexo>();
     anexo->cliente = &cliente;
-    anexo->att = protegido(cliente, [&] {
+    anexo->att = protegido(cliente, TipoFalha::Conexao, [&] {
         fb::IXpbBuilder* dpb = cliente.util->getXpbBuilder(st.ptr(), fb::IXpbBuilder::DPB, nullptr, 0);
         struct Descarta {
             fb::IXpbBuilder* b;

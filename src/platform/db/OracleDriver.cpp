@@ -9,11 +9,11 @@ QString OracleDriver::mensagemIndisponivel() {
 }
 
 void OracleDriver::carregaBiblioteca(const QString&) {
-    throw EBancoDados(mensagemIndisponivel());
+    throw EBancoDados(mensagemIndisponivel(), EBancoDados::Tipo::Conexao);
 }
 
 std::unique_ptr<Sessao> OracleDriver::conecta(const QString&, const QString&, const QString&) {
-    throw EBancoDados(mensagemIndisponivel());
+    throw EBancoDados(mensagemIndisponivel(), EBancoDados::Tipo::Conexao);
 }
 
 } // namespace db
