@@ -3,7 +3,6 @@
 #include "data/ParametrosComportamento.h"
 #include "data/ParametrosSCONF.h"
 #include "data/UUtilidades.h"
-#include "shell/MensagemSistema.h"
 
 namespace {
 
@@ -22,23 +21,20 @@ QString SenhaRegistroCheques(const std::function<QString(const QString&)>& varia
 }
 
 TRegistroCheques::TRegistroCheques(ParametrosComportamento& parametros, const ParametrosSCONF& sconf,
-                                   TMensagemSistema& mensagens,
                                    std::function<QString(const QString&)> variavel, QObject* parent)
-    : QObject(parent), parametros_(parametros), sconf_(sconf), mensagens_(mensagens),
-      variavel_(std::move(variavel)) {
+    : QObject(parent), parametros_(parametros), sconf_(sconf), variavel_(std::move(variavel)) {
     // Direct: the reaction runs inside the setter, so its failure reaches the setter's caller.
     connect(
         &parametros_, &ParametrosComportamento::integracaoChequesAlterado, this,
-        [this](int) { RdGrConsChequeClick(); }, Qt::DirectConnection);
+        [this](int) { aplicaIntegracaoCheques(); }, Qt::DirectConnection);
 }
 
-void TRegistroCheques::RdGrConsChequeClick() {
+void TRegistroCheques::aplicaIntegracaoCheques() {
     const bool cheqSat = parametros_.integracaoCheques() == ItemCheqSAT;
     if (cheqSat && sconf_.BD_Cheq.trimmed().isEmpty()) {
         // The choice stays on CheqSAT without a registry; the assessment then meets an
         // unconnected registry.
-        mensagens_.MensagemAtencao(
-            QStringLiteral("Caminho PATH_CHEQSAT deve ser informado no SCONF (campo 15)"));
+        emit aviso(QStringLiteral("Caminho PATH_CHEQSAT deve ser informado no SCONF (campo 15)"));
         return;
     }
     if (!cheqSat) {

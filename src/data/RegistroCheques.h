@@ -9,7 +9,6 @@
 
 class ParametrosComportamento;
 struct ParametrosSCONF;
-class TMensagemSistema;
 
 // The database password of the registry files: environment variable QUELVANO_CHEQSAT_PASSWORD,
 // or the installation default when it is unset or empty. Never logged or shown. `variavel` gives
@@ -22,22 +21,23 @@ QString SenhaRegistroCheques(const std::function<QString(const QString&)>& varia
 // cheques. It reacts to the setting `integracaoCheques` (RdGrConsCheque: 0 "Nenhum", 1
 // "CheqSAT"): each change to 1, whether from the operator or from loading the ini file, connects
 // the registry afresh. The connection is only read, by QryCCF during the customer assessment.
+// It shows nothing itself: the warning for the operator goes out through `aviso`.
 class TRegistroCheques : public QObject {
     Q_OBJECT
 public:
     static constexpr int ItemCheqSAT = 1;
 
-    // `sconf` is read at each change (BD_Cheq); all three must outlive this object.
+    // `sconf` is read at each change (BD_Cheq); both must outlive this object.
     TRegistroCheques(ParametrosComportamento& parametros, const ParametrosSCONF& sconf,
-                     TMensagemSistema& mensagens, std::function<QString(const QString&)> variavel = {},
-                     QObject* parent = nullptr);
+                     std::function<QString(const QString&)> variavel = {}, QObject* parent = nullptr);
 
-    // The reaction to a change of the choice. Choice 1 without a registry path: the warning
-    // "Caminho PATH_CHEQSAT deve ser informado no SCONF (campo 15)" and nothing else. Choice 1 with
-    // a path: (re)connects FCnxCheqSat to BD_Cheq with the registry password and checks that table
-    // CCF can be read; on failure the choice goes back to 0 and the failure is raised to whoever
-    // changed it. Any other choice leaves the connection as it is.
-    void RdGrConsChequeClick();
+    // The reaction to a change of the choice (the radio group's RdGrConsChequeClick). Choice 1
+    // without a registry path: the warning "Caminho PATH_CHEQSAT deve ser informado no SCONF
+    // (campo 15)" through `aviso` and nothing else. Choice 1 with a path: (re)connects FCnxCheqSat
+    // to BD_Cheq with the registry password and checks that table CCF can be read; on failure the
+    // choice goes back to 0 and the failure is raised to whoever changed it. Any other choice
+    // leaves the connection as it is.
+    void aplicaIntegracaoCheques();
 
     // Whether the registry can be consulted.
     bool conectado() const { return FCnxCheqSat.aberta(); }
@@ -52,10 +52,12 @@ signals:
     // After every attempt to (re)connect, whatever its outcome: whether the registry can now be
     // consulted.
     void conexaoAlterada(bool conectado);
+    // A warning for the operator (a "Quelvano - Atenção" box in the window, a line on standard
+    // error headless), emitted before the reaction goes on.
+    void aviso(const QString& mensagem);
 
 private:
     ParametrosComportamento& parametros_;
     const ParametrosSCONF& sconf_;
-    TMensagemSistema& mensagens_;
     std::function<QString(const QString&)> variavel_;
 };

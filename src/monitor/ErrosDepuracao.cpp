@@ -1,7 +1,6 @@
 #include "monitor/ErrosDepuracao.h"
 
 #include "platform/Arquivos.h"
-#include "shell/MensagemSistema.h"
 #include "util/Erro.h"
 #include "util/FormatoBR.h"
 
@@ -65,7 +64,7 @@ void TErrosDepuracao::setModoDepuracao(bool pLigado) {
     emit modoDepuracaoAlterado(pLigado);
 }
 
-void TErrosDepuracao::btnLimparLogDepClick() {
+void TErrosDepuracao::limpaDepuracao() {
     linhasDepuracao_.clear();
     emit depuracaoLimpa();
 }
@@ -81,9 +80,4 @@ void TErrosDepuracao::habilitaDepuracao(bool pHabilitada) {
 bool TErrosDepuracao::existeArquivoRetag(const QString& aPastaManda) {
     // The same listing the exchange polls with: any kind of entry counts, folders included.
     return !aPastaManda.isEmpty() && !ListaArquivos(aPastaManda, QStringLiteral("RETAG.")).isEmpty();
-}
-
-void TErrosDepuracao::Button1Click(const QString& aPastaManda, TMensagemSistema& aMensagens) {
-    aMensagens.MensagemInformacao(existeArquivoRetag(aPastaManda) ? QStringLiteral("Existe arquivos RETAG.")
-                                                                  : QStringLiteral("Não Existe arquivos!"));
 }

@@ -8,8 +8,6 @@
 #include <QStringList>
 #include <functional>
 
-class TMensagemSistema;
-
 // The error list and the developer trace: two in-memory records of what happens while the system
 // runs, lost when the process ends. The error list is the only place where the exchange's failures
 // and unhandled failures become visible; the trace is written only while debug mode is on.
@@ -47,14 +45,13 @@ public:
     void setModoDepuracao(bool pLigado);
     bool depuracaoHabilitada() const { return depuracaoHabilitada_; }
     const QStringList& linhasDepuracao() const { return linhasDepuracao_; }
-    // The clear button: empties the trace, whatever the debug mode.
-    void btnLimparLogDepClick();
+    // Empties the trace, whatever the debug mode (the trace view's clear button).
+    void limpaDepuracao();
 
-    // The folder check: whether the folder holds any entry (file, folder or other) whose name
-    // matches RETAG.* without regard to case. A missing or unreadable folder holds none.
+    // The folder check of the button "Verificar se Existe arquivo na pasta": whether the folder
+    // holds any entry (file, folder or other) whose name matches RETAG.* without regard to case.
+    // A missing or unreadable folder holds none.
     static bool existeArquivoRetag(const QString& aPastaManda);
-    // The button "Verificar se Existe arquivo na pasta": tells the operator what the check found.
-    static void Button1Click(const QString& aPastaManda, TMensagemSistema& aMensagens);
 
     db::TabelaMemoria& MTabErro() { return mTabErro_; }
     const db::TabelaMemoria& MTabErro() const { return mTabErro_; }

@@ -1,16 +1,21 @@
 #include "shell/ServicoQuelvano.h"
 
+#include "shell/MensagemSistema.h"
 #include "util/DateTime.h"
 
 TServicoQuelvano::TServicoQuelvano(TMensagemSistema& mensagens, AmbienteSistema ambiente, QObject* parent)
     : QObject(parent), dm(ambiente), errosDepuracao(dm.MTabErro), historico(dm.QryQuelvanoGST),
-      registroCheques(parametros, dm.Parametros, mensagens, ambiente.variavel),
-      avaliacao(dm, parametros, *this),
+      registroCheques(parametros, dm.Parametros, ambiente.variavel), avaliacao(dm, parametros, *this),
       chequeSat(registroCheques, [this](IRegistroCheques* r) { avaliacao.setRegistroCheques(r); }),
       retorno(dm, parametros, *this), senha(dm.QryVerificaSenha), registro(historico, parametros),
       fechamento(parametros, mensagens,
                  {[this] { setTsPrincipal(false); }, [this] { emit fechamentoSolicitado(); }}),
-      troca({*this, *this, avaliacao, retorno, senha, registro, *this, fechamento}) {}
+      troca({*this, *this, avaliacao, retorno, senha, registro, *this, fechamento}) {
+    // Direct: the box is shown inside the reaction, before it goes on, as the registry reports it.
+    connect(
+        &registroCheques, &TRegistroCheques::aviso, this,
+        [&mensagens](const QString& aviso) { mensagens.MensagemAtencao(aviso); }, Qt::DirectConnection);
+}
 
 TServicoQuelvano::~TServicoQuelvano() = default;
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/ChequeSat.h"
 #include "data/DM.h"
 #include "data/ParametrosComportamento.h"
 #include "data/RegistroCheques.h"
@@ -14,6 +13,7 @@
 #include "exchange/TrocaPDV.h"
 #include "monitor/ErrosDepuracao.h"
 #include "monitor/HistoricoConsultas.h"
+#include "shell/ChequeSat.h"
 #include "shell/FechamentoAutomatico.h"
 
 #include <QObject>

@@ -2,7 +2,6 @@
 // copies of the registry fixtures (good, damaged, foreign and locked files), the link's reaction
 // to the CheqSAT choice, and the registry check of a real consultation (assessment, reply and
 // register on an embedded back-office database).
-#include "data/ChequeSat.h"
 #include "data/DM.h"
 #include "data/ParametrosComportamento.h"
 #include "data/RegistroCheques.h"
@@ -14,9 +13,9 @@
 #include "platform/db/AccessMdb.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
+#include "shell/ChequeSat.h"
 #include "support/BaseGestaoTeste.h"
 #include "support/ImpressaoQt.h"
-#include "support/MensagemTeste.h"
 #include "support/exchange_linhas.h"
 #include "util/Erro.h"
 
@@ -287,8 +286,8 @@ protected:
 
     void liga(const QString& senhaAmbiente = QString()) {
         chequeSat.reset();
-        registro =
-            std::make_unique<TRegistroCheques>(parametros, sconf, mensagens, ambienteCom(senhaAmbiente));
+        registro = std::make_unique<TRegistroCheques>(parametros, sconf, ambienteCom(senhaAmbiente));
+        QObject::connect(registro.get(), &TRegistroCheques::aviso, [this](const QString& a) { avisos << a; });
         chequeSat = std::make_unique<TChequeSat>(*registro, [this](IRegistroCheques* r) {
             ligado = r;
             ++ligacoes;
@@ -308,7 +307,7 @@ protected:
     QTemporaryDir pastaIni;
     ParametrosComportamento parametros;
     ParametrosSCONF sconf;
-    MensagemTeste mensagens;
+    QStringList avisos; // what the link reported for the operator
     std::unique_ptr<TRegistroCheques> registro;
     std::unique_ptr<TChequeSat> chequeSat;
     IRegistroCheques* ligado = nullptr;
@@ -319,10 +318,7 @@ TEST_F(ChequesLigacao, MissingPathWarnsAndKeepsTheChoice) {
     liga();
     sconf.BD_Cheq.clear();
     parametros.setIntegracaoCheques(1);
-    ASSERT_EQ(mensagens.mensagens.size(), 1);
-    EXPECT_EQ(mensagens.mensagens[0].titulo, QStringLiteral("Quelvano - Atenção"));
-    EXPECT_EQ(mensagens.mensagens[0].texto, AvisoSemCaminho);
-    EXPECT_EQ(mensagens.mensagens[0].tipo, TTipoMensagem::Atencao);
+    EXPECT_EQ(avisos, QStringList{AvisoSemCaminho});
     EXPECT_EQ(parametros.integracaoCheques(), 1);
     EXPECT_FALSE(registro->conectado());
     EXPECT_EQ(ligado, nullptr);
@@ -337,16 +333,17 @@ TEST_F(ChequesLigacao, LoadingTheChoiceConnectsOrWarns) {
     EXPECT_EQ(ligado, chequeSat.get());
     EXPECT_EQ(ligado->NumRegistrosCCF(QStringLiteral("52998224725"), QStringLiteral("00052998224725")), 1);
     EXPECT_EQ(ligado->NumRegistrosCCF(QStringLiteral("12345678909"), QStringLiteral("00012345678909")), 0);
-    EXPECT_TRUE(mensagens.mensagens.isEmpty());
+    EXPECT_TRUE(avisos.isEmpty());
 
     ParametrosComportamento outros;
     outros.setPastaIni(pastaIni.path());
     ParametrosSCONF semCaminho;
-    MensagemTeste avisos;
-    TRegistroCheques semRegistro(outros, semCaminho, avisos, ambienteCom(QString()));
+    TRegistroCheques semRegistro(outros, semCaminho, ambienteCom(QString()));
+    QStringList avisosSemCaminho;
+    QObject::connect(&semRegistro, &TRegistroCheques::aviso,
+                     [&avisosSemCaminho](const QString& a) { avisosSemCaminho << a; });
     outros.leIni();
-    ASSERT_EQ(avisos.mensagens.size(), 1);
-    EXPECT_EQ(avisos.mensagens[0].texto, AvisoSemCaminho);
+    EXPECT_EQ(avisosSemCaminho, QStringList{AvisoSemCaminho});
     EXPECT_EQ(outros.integracaoCheques(), 1);
 }
 
@@ -384,7 +381,7 @@ TEST_F(ChequesLigacao, FailedConnectionReturnsTheChoiceToNoneAndPassesTheFailure
         EXPECT_EQ(escolhas, (QList<int>{0})) << c.nome; // the reset ran the reaction once more
         EXPECT_FALSE(registro->conectado()) << c.nome;
         EXPECT_EQ(ligado, nullptr) << c.nome;
-        EXPECT_TRUE(mensagens.mensagens.isEmpty()) << c.nome;
+        EXPECT_TRUE(avisos.isEmpty()) << c.nome;
     }
 }
 
@@ -484,12 +481,11 @@ protected:
     TDM dm;
     ParametrosComportamento parametros;
     MonitorMudo monitor;
-    MensagemTeste mensagens;
     TAvaliacaoCliente avaliacao{dm, parametros, monitor};
     TRetornoConsulta retorno{dm, parametros, monitor};
     THistoricoConsultas historico{dm.QryQuelvanoGST};
     TRegistroConsulta registroConsulta{historico, parametros};
-    TRegistroCheques registroCheques{parametros, dm.Parametros, mensagens, ambienteCom(QString())};
+    TRegistroCheques registroCheques{parametros, dm.Parametros, ambienteCom(QString())};
     TChequeSat chequeSat{registroCheques, [this](IRegistroCheques* r) { avaliacao.setRegistroCheques(r); }};
     Pasta pasta;
 };
@@ -538,8 +534,11 @@ TEST_F(ChequesConsulta, PurchaseAboveTheBalanceCarriesTheChequeSign) {
 }
 
 TEST_F(ChequesConsulta, ChoiceOnWithoutRegistryAnswersWithoutTheCheck) {
+    QStringList avisos;
+    QObject::connect(&registroCheques, &TRegistroCheques::aviso,
+                     [&avisos](const QString& a) { avisos << a; });
     ligaRegistro(QString());
-    ASSERT_EQ(mensagens.mensagens.size(), 1);
+    ASSERT_EQ(avisos.size(), 1);
     EXPECT_EQ(avaliacao.registroCheques(), nullptr);
     const Consultado r = consulta(QStringLiteral("0000000052998224725"));
     EXPECT_EQ(r.d.StatusPDVChSat, QString());

@@ -1,6 +1,5 @@
 #include "monitor/ErrosDepuracao.h"
 #include "platform/db/TabelaMemoria.h"
-#include "support/MensagemTeste.h"
 #include "util/Erro.h"
 
 #include <QDir>
@@ -151,13 +150,13 @@ TEST_F(ErrosDepuracaoTest, LimparEsvaziaORastroComOuSemModoDepuracao) {
         monitor.PR_ModoDepuracao(QStringLiteral("linha"));
         monitor.setModoDepuracao(ligadoAoLimpar);
         Contador limpa(&monitor, &TErrosDepuracao::depuracaoLimpa);
-        monitor.btnLimparLogDepClick();
+        monitor.limpaDepuracao();
         EXPECT_TRUE(monitor.linhasDepuracao().isEmpty());
         EXPECT_EQ(limpa.vezes, 1);
         EXPECT_EQ(monitor.modoDepuracao(), ligadoAoLimpar);
     }
     monitor.GravaMTabErro(QStringLiteral("fica"));
-    monitor.btnLimparLogDepClick();
+    monitor.limpaDepuracao();
     EXPECT_EQ(tabela.quantidade(), 1);
 }
 
@@ -183,14 +182,6 @@ TEST_P(VerificaPastaTest, ProcuraRetagDeQualquerTipoSemDiferencaDeCaixa) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     EXPECT_EQ(TErrosDepuracao::existeArquivoRetag(pasta.path()), caso.existe);
-
-    MensagemTeste mensagens;
-    TErrosDepuracao::Button1Click(pasta.path(), mensagens);
-    ASSERT_EQ(mensagens.mensagens.size(), 1);
-    EXPECT_EQ(mensagens.mensagens.at(0).titulo, QStringLiteral("Informação"));
-    EXPECT_EQ(mensagens.mensagens.at(0).tipo, TTipoMensagem::Informacao);
-    EXPECT_EQ(mensagens.mensagens.at(0).texto, caso.existe ? QStringLiteral("Existe arquivos RETAG.")
-                                                           : QStringLiteral("Não Existe arquivos!"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,11 +197,6 @@ TEST(VerificaPasta, PastaAusenteOuVaziaInformaAusencia) {
     EXPECT_FALSE(TErrosDepuracao::existeArquivoRetag(pasta.path()));
     EXPECT_FALSE(TErrosDepuracao::existeArquivoRetag(pasta.filePath(QStringLiteral("nao-existe"))));
     EXPECT_FALSE(TErrosDepuracao::existeArquivoRetag(QString()));
-
-    MensagemTeste mensagens;
-    TErrosDepuracao::Button1Click(pasta.filePath(QStringLiteral("nao-existe")), mensagens);
-    ASSERT_EQ(mensagens.mensagens.size(), 1);
-    EXPECT_EQ(mensagens.mensagens.at(0).texto, QStringLiteral("Não Existe arquivos!"));
 }
 
 // --- in-memory table ---

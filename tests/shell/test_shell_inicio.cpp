@@ -130,6 +130,21 @@ TEST_F(InicioAplicacao, SavedIniciarAtivadoSwitchesTheExchangeOn) {
     EXPECT_TRUE(servico->troca.tmStatusSaldoCli.isActive());
 }
 
+TEST_F(InicioAplicacao, RegistryChosenWithoutItsPathIsAWarningBoxAndTheStartUpGoesOn) {
+    ParametrosComportamento salvos;
+    salvos.setPastaIni(exe);
+    salvos.setIntegracaoCheques(1);
+    salvos.gravaIni();
+    sconf.campos.remove(15);
+    criaServico();
+
+    EXPECT_FALSE(inicia().encerrar);
+    EXPECT_EQ(textos(), QStringList{atencao(
+                            QStringLiteral("Caminho PATH_CHEQSAT deve ser informado no SCONF (campo 15)"))});
+    EXPECT_EQ(servico->parametros.integracaoCheques(), 1);
+    EXPECT_EQ(descricoesLog(), QStringList{QStringLiteral("Abertura")});
+}
+
 TEST_F(InicioAplicacao, FolderChecksEachRunAndAskToEndButTheRestStillRuns) {
     struct Caso {
         const char* nome;

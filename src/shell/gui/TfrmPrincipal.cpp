@@ -583,9 +583,18 @@ void TfrmPrincipal::ligaDepuracao() {
     connect(&d, &TErrosDepuracao::linhaDepuracaoGravada, memoLogDep, &QPlainTextEdit::appendPlainText);
     connect(&d, &TErrosDepuracao::depuracaoLimpa, memoLogDep, &QPlainTextEdit::clear);
     connect(btnLimparLogDep, &QToolButton::clicked, this,
-            [this, &d] { protegido([&] { d.btnLimparLogDepClick(); }); });
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { protegido([&] { TErrosDepuracao::Button1Click(edtPathManda->text(), mensagens_); }); });
+            [this] { protegido([this] { btnLimparLogDepClick(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { protegido([this] { Button1Click(); }); });
+}
+
+void TfrmPrincipal::Button1Click() {
+    mensagens_.MensagemInformacao(TErrosDepuracao::existeArquivoRetag(edtPathManda->text())
+                                      ? QStringLiteral("Existe arquivos RETAG.")
+                                      : QStringLiteral("Não Existe arquivos!"));
+}
+
+void TfrmPrincipal::btnLimparLogDepClick() {
+    servico_.errosDepuracao.limpaDepuracao();
 }
 
 // Start-up

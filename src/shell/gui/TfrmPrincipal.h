@@ -58,6 +58,9 @@ public:
     void trayiconPrincipalDblClick() { Abrir1Click(); }
     void btnPesquisarClick();
     void BuscarLog();
+    // The debug page's buttons: the folder check, told in an information box, and clearing the trace.
+    void Button1Click();
+    void btnLimparLogDepClick();
     // Whether the window is hidden in the notification area.
     bool naBandeja() const { return naBandeja_; }
 

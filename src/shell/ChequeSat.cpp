@@ -1,4 +1,4 @@
-#include "data/ChequeSat.h"
+#include "shell/ChequeSat.h"
 
 #include "data/RegistroCheques.h"
 
