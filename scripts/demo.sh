@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Quelvano and runs it headless on a demo installation under ./demo:
+# Builds Quelvano and runs its service program (quelvanod) on a demo installation under ./demo:
 #   demo/marvion/GESTAO.FDB   embedded Firebird database with the demo data (db/firebird)
 #   demo/marvion/sconf.xml    installation file, found through PATH (the entry naming "marvion")
 #   demo/pdv/manda            send folder ("PDV Manda"): terminals drop RETAG.* requests here
@@ -32,7 +32,7 @@ esac
 
 bash scripts/build.sh
 
-exe="$build_dir/src/app/quelvano"
+exe="$build_dir/src/app/quelvanod"
 sconf_tool="$build_dir/tools/quelvano-sconf"
 pdv_tool="$build_dir/tools/quelvano-pdv"
 for f in "$exe" "$sconf_tool" "$pdv_tool"; do
@@ -115,4 +115,4 @@ EOF
 
 # The suite's folder first in PATH: the service finds sconf.xml there.
 export PATH="$marvion:$PATH"
-exec "$exe" --headless
+exec "$exe"

@@ -67,9 +67,13 @@ TInstanciaUnica::~TInstanciaUnica() {
     }
 }
 
+bool MarcaInstanciaOcupada(const QString& aNomeMarca) {
+    // Held, never released: the lock goes with the process.
+    static TInstanciaUnica* marca = new TInstanciaUnica(aNomeMarca);
+    return marca->ocupada();
+}
+
 bool ProgramaEstaRodando(const QString& Prog) {
     Q_UNUSED(Prog);
-    // Held, never released: the lock goes with the process.
-    static TInstanciaUnica* marca = new TInstanciaUnica(NomeExecutavel());
-    return marca->ocupada();
+    return MarcaInstanciaOcupada(NomeExecutavel());
 }

@@ -27,6 +27,9 @@ private:
 // $XDG_RUNTIME_DIR (per user) when set, else /tmp.
 QString PastaInstanciaUnica();
 
-// True when another process already holds the mark named after the executable's file name. The
-// mark is created on the first call and held until the process ends. `Prog` is not used.
+// True when another process already holds the mark `aNomeMarca`. The process takes one mark, on
+// the first call, and holds it until it ends; later calls report what the first one found.
+bool MarcaInstanciaOcupada(const QString& aNomeMarca);
+
+// MarcaInstanciaOcupada with the mark named after the executable's file name. `Prog` is not used.
 bool ProgramaEstaRodando(const QString& Prog);

@@ -20,7 +20,7 @@ const QString ErroReconexao = QStringLiteral("Erro ao tentar reconectar-se ao ba
 
 // An installation whose database is on the test server, its service started with --debug and
 // already exchanging.
-class HeadlessBancoForaDoAr : public ::testing::Test {
+class HeadlessBancoForaDoAr : public TesteHeadless {
 protected:
     void SetUp() override {
         if (!inst.usaServidor()) {
@@ -33,11 +33,12 @@ protected:
         ASSERT_TRUE(servico->esperaAtivo()) << servico->relato().toStdString();
     }
 
-    InstalacaoHeadless inst;
+    InstalacaoHeadless inst{GetParam()};
     std::unique_ptr<ProcessoHeadless> servico;
 };
+INSTANCIA_PROGRAMAS_HEADLESS(HeadlessBancoForaDoAr);
 
-TEST_F(HeadlessBancoForaDoAr, RequestsWaitUntouchedWhileTheDatabaseIsAwayAndAreAnsweredOnceItIsBack) {
+TEST_P(HeadlessBancoForaDoAr, RequestsWaitUntouchedWhileTheDatabaseIsAwayAndAreAnsweredOnceItIsBack) {
 
     inst.deixaPedido(QStringLiteral("RETAG.001"), {linhaClienteDemo()});
     ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.001")); }))
@@ -80,7 +81,7 @@ TEST_F(HeadlessBancoForaDoAr, RequestsWaitUntouchedWhileTheDatabaseIsAwayAndAreA
     EXPECT_EQ(inst.descricoesLog(), (QStringList{"Abertura", "Fechamento"}));
 }
 
-TEST_F(HeadlessBancoForaDoAr, DatabaseAwayAtClosingKeepsTheServiceUpWithoutSavingTheSettings) {
+TEST_P(HeadlessBancoForaDoAr, DatabaseAwayAtClosingKeepsTheServiceUpWithoutSavingTheSettings) {
 
     // A waiting request makes every tick re-open the connection, which fails while the database is
     // away.
@@ -105,8 +106,11 @@ TEST_F(HeadlessBancoForaDoAr, DatabaseAwayAtClosingKeepsTheServiceUpWithoutSavin
     EXPECT_EQ(inst.descricoesLog(), (QStringList{"Abertura", "Fechamento"}));
 }
 
-TEST(HeadlessBanco, RegisterThatCannotBeReadIsReportedAndTheServiceStillAnswers) {
-    InstalacaoHeadless inst;
+class HeadlessBanco : public TesteHeadless {};
+INSTANCIA_PROGRAMAS_HEADLESS(HeadlessBanco);
+
+TEST_P(HeadlessBanco, RegisterThatCannotBeReadIsReportedAndTheServiceStillAnswers) {
+    InstalacaoHeadless inst(GetParam());
     // The history and the register both name this column.
     inst.base.executaSql(QStringLiteral("ALTER TABLE TAB_QUELVANO DROP OPERADOR_CX;"));
     inst.gravaSconf();

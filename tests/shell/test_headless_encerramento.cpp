@@ -15,8 +15,11 @@
 
 namespace {
 
-TEST(HeadlessEncerramento, SettingsFileThatCannotBeWrittenKeepsTheServiceUpUntilItCanBe) {
-    InstalacaoHeadless inst;
+class HeadlessEncerramento : public TesteHeadless {};
+INSTANCIA_PROGRAMAS_HEADLESS(HeadlessEncerramento);
+
+TEST_P(HeadlessEncerramento, SettingsFileThatCannotBeWrittenKeepsTheServiceUpUntilItCanBe) {
+    InstalacaoHeadless inst(GetParam());
     inst.gravaSconf();
 
     ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
@@ -44,8 +47,8 @@ TEST(HeadlessEncerramento, SettingsFileThatCannotBeWrittenKeepsTheServiceUpUntil
     EXPECT_EQ(inst.descricoesLog(), (QStringList{"Abertura", "Fechamento", "Fechamento"}));
 }
 
-TEST(HeadlessEncerramento, SettingsFileStillUnwritableLeavesAServiceOnlyAKillEnds) {
-    InstalacaoHeadless inst;
+TEST_P(HeadlessEncerramento, SettingsFileStillUnwritableLeavesAServiceOnlyAKillEnds) {
+    InstalacaoHeadless inst(GetParam());
     inst.gravaSconf();
     ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
     ASSERT_TRUE(servico.inicia());
@@ -68,8 +71,8 @@ TEST(HeadlessEncerramento, SettingsFileStillUnwritableLeavesAServiceOnlyAKillEnd
     EXPECT_EQ(inst.descricoesLog(), (QStringList{"Abertura", "Fechamento", "Fechamento"}));
 }
 
-TEST(HeadlessEncerramento, AutomaticClosingAtTheCurrentMinuteEndsTheService) {
-    InstalacaoHeadless inst;
+TEST_P(HeadlessEncerramento, AutomaticClosingAtTheCurrentMinuteEndsTheService) {
+    InstalacaoHeadless inst(GetParam());
     inst.gravaSconf();
     // Not in the last seconds of a minute: the start-up must end within the minute.
     if (QTime::currentTime().second() >= 50) {
@@ -100,8 +103,8 @@ TEST(HeadlessEncerramento, AutomaticClosingAtTheCurrentMinuteEndsTheService) {
     EXPECT_TRUE(salvos.CodFon());
 }
 
-TEST(HeadlessEncerramento, ClosingEndsEveryProcessOfTheSameFileNameAndNoOther) {
-    InstalacaoHeadless inst;
+TEST_P(HeadlessEncerramento, ClosingEndsEveryProcessOfTheSameFileNameAndNoOther) {
+    InstalacaoHeadless inst(GetParam());
     inst.gravaSconf();
     const QDir raiz(inst.base.pasta());
     // Started before the service, so the walk in process-id order meets them before itself.
@@ -134,15 +137,16 @@ TEST(HeadlessEncerramento, ClosingEndsEveryProcessOfTheSameFileNameAndNoOther) {
     outroNome->waitForFinished();
 }
 
-TEST(HeadlessEncerramento, TraceReaderThatGoesAwayDoesNotEndTheService) {
-    InstalacaoHeadless inst;
+TEST_P(HeadlessEncerramento, TraceReaderThatGoesAwayDoesNotEndTheService) {
+    InstalacaoHeadless inst(GetParam());
     inst.gravaSconf();
     // The trace goes to a reader that leaves after the first byte, as a pipe into a log tool that
     // stops; standard error stays with the test.
-    ProcessoHeadless servico(QStringLiteral("/bin/bash"),
-                             {QStringLiteral("-c"),
-                              QStringLiteral("exec \"$0\" --headless --debug > >(head -c 1 >/dev/null)"),
-                              inst.exe},
+    const QString comando =
+        QStringLiteral("exec \"$0\" ") +
+        inst.argumentos({QStringLiteral("--headless"), QStringLiteral("--debug")}).join(u' ') +
+        QStringLiteral(" > >(head -c 1 >/dev/null)");
+    ProcessoHeadless servico(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), comando, inst.exe},
                              inst.ambiente());
     ASSERT_TRUE(servico.inicia());
     for (const QString& nome : {QStringLiteral("RETAG.001"), QStringLiteral("RETAG.002")}) {
@@ -159,8 +163,8 @@ TEST(HeadlessEncerramento, TraceReaderThatGoesAwayDoesNotEndTheService) {
     EXPECT_EQ(inst.descricoesLog(), (QStringList{"Abertura", "Fechamento"}));
 }
 
-TEST(HeadlessEncerramento, SignalWhileFilesAreProcessedPublishesNothingHalfWritten) {
-    InstalacaoHeadless inst;
+TEST_P(HeadlessEncerramento, SignalWhileFilesAreProcessedPublishesNothingHalfWritten) {
+    InstalacaoHeadless inst(GetParam());
     inst.gravaSconf();
     ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
     ASSERT_TRUE(servico.inicia());

@@ -19,15 +19,19 @@ QStringList comPastaEstado(const InstalacaoHeadless& inst, const QString& pasta)
     return inst.ambiente() << QStringLiteral("QUELVANO_STATE_DIR=") + pasta;
 }
 
-TEST(HeadlessEstado, SettingsAreReadFromAndSavedIntoTheStateFolder) {
-    InstalacaoHeadless inst;
+class HeadlessEstado : public TesteHeadless {};
+INSTANCIA_PROGRAMAS_HEADLESS(HeadlessEstado);
+
+TEST_P(HeadlessEstado, SettingsAreReadFromAndSavedIntoTheStateFolder) {
+    InstalacaoHeadless inst(GetParam());
     inst.gravaSconf();
     TempFolder estado;
     // A closing time of 07:05 in the state folder: read, the start-up default (23:59) stays away.
     estado.write(QStringLiteral("QUELVANO.ini"),
                  "[COMPORTAMENTO]\r\nHoraEnc=07\r\nMinutoEnc=05\r\nCodFon=1\r\n[OUTRA]\r\nfica=sim\r\n");
 
-    ProcessoHeadless servico(inst.exe, {QStringLiteral("--headless"), QStringLiteral("--debug")},
+    ProcessoHeadless servico(inst.exe,
+                             inst.argumentos({QStringLiteral("--headless"), QStringLiteral("--debug")}),
                              comPastaEstado(inst, estado.path()));
     ASSERT_TRUE(servico.inicia());
     ASSERT_TRUE(servico.esperaAtivo()) << servico.relato().toStdString();
@@ -50,17 +54,18 @@ TEST(HeadlessEstado, SettingsAreReadFromAndSavedIntoTheStateFolder) {
               (QStringList{QStringLiteral("QUELVANO.ini"), inst.nomeExe + QStringLiteral(".lock")}));
 }
 
-TEST(HeadlessEstado, TheMarkInTheStateFolderKeepsASecondCopyOut) {
-    InstalacaoHeadless inst;
+TEST_P(HeadlessEstado, TheMarkInTheStateFolderKeepsASecondCopyOut) {
+    InstalacaoHeadless inst(GetParam());
     inst.gravaSconf();
     TempFolder estado;
-    ProcessoHeadless primeiro(inst.exe, {QStringLiteral("--headless"), QStringLiteral("--debug")},
+    ProcessoHeadless primeiro(inst.exe,
+                              inst.argumentos({QStringLiteral("--headless"), QStringLiteral("--debug")}),
                               comPastaEstado(inst, estado.path()));
     ASSERT_TRUE(primeiro.inicia());
     ASSERT_TRUE(primeiro.esperaAtivo()) << primeiro.relato().toStdString();
 
     // The same state folder reached through another spelling of its path.
-    ProcessoHeadless segundo(inst.exe, {QStringLiteral("--headless")},
+    ProcessoHeadless segundo(inst.exe, inst.argumentos({QStringLiteral("--headless")}),
                              comPastaEstado(inst, estado.path() + QStringLiteral("/./")));
     ASSERT_TRUE(segundo.inicia());
     ASSERT_TRUE(segundo.esperaFim()) << segundo.relato().toStdString();
@@ -74,12 +79,13 @@ TEST(HeadlessEstado, TheMarkInTheStateFolderKeepsASecondCopyOut) {
     EXPECT_EQ(primeiro.codigoSaida(), 0);
 }
 
-TEST(HeadlessEstado, AStateFolderThatIsNotThereEndsTheProgramBeforeAnythingElse) {
-    InstalacaoHeadless inst;
+TEST_P(HeadlessEstado, AStateFolderThatIsNotThereEndsTheProgramBeforeAnythingElse) {
+    InstalacaoHeadless inst(GetParam());
     inst.gravaSconf();
     TempFolder raiz;
     const QString falta = raiz.filePath(QStringLiteral("falta"));
-    ProcessoHeadless servico(inst.exe, {QStringLiteral("--headless")}, comPastaEstado(inst, falta));
+    ProcessoHeadless servico(inst.exe, inst.argumentos({QStringLiteral("--headless")}),
+                             comPastaEstado(inst, falta));
     ASSERT_TRUE(servico.inicia());
     ASSERT_TRUE(servico.esperaFim()) << servico.relato().toStdString();
     EXPECT_TRUE(servico.terminouNormalmente());

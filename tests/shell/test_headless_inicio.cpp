@@ -20,10 +20,13 @@ namespace {
 const QString Erro = QStringLiteral("Quelvano - Erro: ");
 const QString Atencao = QStringLiteral("Quelvano - Atenção: ");
 
-TEST(HeadlessInicio, CleanStartAnswersRequestsAndEachTerminationSignalRunsTheClosingSequence) {
+class HeadlessInicio : public TesteHeadless {};
+INSTANCIA_PROGRAMAS_HEADLESS(HeadlessInicio);
+
+TEST_P(HeadlessInicio, CleanStartAnswersRequestsAndEachTerminationSignalRunsTheClosingSequence) {
     for (const int sinal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sinal == SIGTERM ? "SIGTERM" : "SIGINT");
-        InstalacaoHeadless inst;
+        InstalacaoHeadless inst(GetParam());
         inst.gravaSconf();
         ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
         ASSERT_TRUE(servico.inicia());
@@ -63,8 +66,8 @@ TEST(HeadlessInicio, CleanStartAnswersRequestsAndEachTerminationSignalRunsTheClo
     }
 }
 
-TEST(HeadlessInicio, WithoutDebugNothingIsTracedOnStandardOutput) {
-    InstalacaoHeadless inst;
+TEST_P(HeadlessInicio, WithoutDebugNothingIsTracedOnStandardOutput) {
+    InstalacaoHeadless inst(GetParam());
     inst.gravaSconf();
     ProcessoHeadless servico(inst, {QStringLiteral("--headless")});
     ASSERT_TRUE(servico.inicia());
@@ -97,7 +100,7 @@ void comparaCaixas(const QStringList& vistas, const QList<Caixa>& esperadas) {
     }
 }
 
-TEST(HeadlessInicio, StartUpFailuresPrintTheirMessagesInOrderAndEndAfterTheStartUp) {
+TEST_P(HeadlessInicio, StartUpFailuresPrintTheirMessagesInOrderAndEndAfterTheStartUp) {
     struct Caso {
         const char* nome;
         std::function<void(InstalacaoHeadless&)> estraga; // runs before sconf.xml is written
@@ -171,7 +174,7 @@ TEST(HeadlessInicio, StartUpFailuresPrintTheirMessagesInOrderAndEndAfterTheStart
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        InstalacaoHeadless inst;
+        InstalacaoHeadless inst(GetParam());
         if (c.estraga) {
             c.estraga(inst);
         }
@@ -207,8 +210,8 @@ TEST(HeadlessInicio, StartUpFailuresPrintTheirMessagesInOrderAndEndAfterTheStart
     }
 }
 
-TEST(HeadlessInicio, FailureRaisedInTheStartUpIsShownAndLoggedAndTheServiceRuns) {
-    InstalacaoHeadless inst;
+TEST_P(HeadlessInicio, FailureRaisedInTheStartUpIsShownAndLoggedAndTheServiceRuns) {
+    InstalacaoHeadless inst(GetParam());
     // The store list reads a column the database lacks.
     inst.base.executaSql(QStringLiteral("ALTER TABLE TAB_LOJA DROP NUM_VER_BD_R;"));
     inst.gravaSconf();
@@ -236,8 +239,8 @@ TEST(HeadlessInicio, FailureRaisedInTheStartUpIsShownAndLoggedAndTheServiceRuns)
     EXPECT_TRUE(QFile::exists(inst.caminhoIni()));
 }
 
-TEST(HeadlessInicio, RegistryWithoutItsTableAtStartUpLosesNoSavedSetting) {
-    InstalacaoHeadless inst;
+TEST_P(HeadlessInicio, RegistryWithoutItsTableAtStartUpLosesNoSavedSetting) {
+    InstalacaoHeadless inst(GetParam());
     // A copy of the registry whose table CCF was renamed.
     const QString registro = QDir(inst.base.pasta()).filePath(QStringLiteral("ccf.mdb"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUELVANO_FIXTURES_DIR "/ccf_sem_tabela.mdb"), registro));
@@ -275,8 +278,8 @@ TEST(HeadlessInicio, RegistryWithoutItsTableAtStartUpLosesNoSavedSetting) {
     EXPECT_TRUE(salvos.encerramentoAutomatico());
 }
 
-TEST(HeadlessInicio, SecondInstanceIsRefusedAndLeavesTheFirstUntouched) {
-    InstalacaoHeadless inst;
+TEST_P(HeadlessInicio, SecondInstanceIsRefusedAndLeavesTheFirstUntouched) {
+    InstalacaoHeadless inst(GetParam());
     inst.gravaSconf();
     ProcessoHeadless primeiro(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
     ASSERT_TRUE(primeiro.inicia());
@@ -299,7 +302,7 @@ TEST(HeadlessInicio, SecondInstanceIsRefusedAndLeavesTheFirstUntouched) {
 
     // A copy under another file name, with an installation of its own, is not held back, and the
     // closing of the first does not end it.
-    InstalacaoHeadless outra;
+    InstalacaoHeadless outra(GetParam());
     outra.gravaSconf();
     ProcessoHeadless vizinho(outra, {QStringLiteral("--headless"), QStringLiteral("--debug")});
     ASSERT_TRUE(vizinho.inicia());

@@ -19,7 +19,7 @@ namespace {
 
 const QString AindaAberto = QStringLiteral("Arquivo ainda aberto para escrita por outro processo");
 
-class HeadlessPastas : public ::testing::Test {
+class HeadlessPastas : public TesteHeadless {
 protected:
     void SetUp() override {
         inst.gravaSconf();
@@ -37,15 +37,16 @@ protected:
 
     bool respondido(const QString& nome) { return inst.existe(inst.recebe, nome); }
 
-    InstalacaoHeadless inst;
+    InstalacaoHeadless inst{GetParam()};
     std::unique_ptr<ProcessoHeadless> servico;
 };
+INSTANCIA_PROGRAMAS_HEADLESS(HeadlessPastas);
 
 // A terminal that has written only columns 1-59 of a consultation (a sale of 2 000,00 against the
 // demo customer's balance of 1 249,60) and still holds the file: the service leaves it alone, tick
 // after tick; once the terminal has written the rest and closed the file, it gets the whole
 // request's answer, once.
-TEST_F(HeadlessPastas, RequestStillBeingWrittenIsAnsweredWholeOnceItsTerminalClosesIt) {
+TEST_P(HeadlessPastas, RequestStillBeingWrittenIsAnsweredWholeOnceItsTerminalClosesIt) {
     CamposConsulta campos;
     campos.identificador = QStringLiteral("0000000052998224725");
     campos.loja = QStringLiteral("0001");
@@ -84,7 +85,7 @@ TEST_F(HeadlessPastas, RequestStillBeingWrittenIsAnsweredWholeOnceItsTerminalClo
 // Links, pipes, sockets and folders planted under the exchange's names, each next to a request
 // of its extension: the service never hangs on them, never writes through them or reads what they
 // point to, answers every other extension as usual and names each of them in the error list once.
-TEST_F(HeadlessPastas, EntriesThatAreNotFilesNeitherHangNorRedirectTheService) {
+TEST_P(HeadlessPastas, EntriesThatAreNotFilesNeitherHangNorRedirectTheService) {
     TempFolder fora; // the files the links point to: none may change
     struct Caso {
         QString pasta;

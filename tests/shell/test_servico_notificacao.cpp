@@ -18,11 +18,14 @@ const QString Encerrando = QStringLiteral("STOPPING=1");
 
 ProcessoHeadless servicoNotificando(const InstalacaoHeadless& inst, const SocketNotificacao& socket,
                                     const QStringList& argumentos = {QStringLiteral("--headless")}) {
-    return ProcessoHeadless(inst.exe, argumentos, inst.ambiente() << socket.variavel());
+    return ProcessoHeadless(inst.exe, inst.argumentos(argumentos), inst.ambiente() << socket.variavel());
 }
 
-TEST(ServicoNotificacao, ReadyOnceAtWorkAndStoppingWhenSigtermStartsTheClosing) {
-    InstalacaoHeadless inst;
+class ServicoNotificacao : public TesteHeadless {};
+INSTANCIA_PROGRAMAS_HEADLESS(ServicoNotificacao);
+
+TEST_P(ServicoNotificacao, ReadyOnceAtWorkAndStoppingWhenSigtermStartsTheClosing) {
+    InstalacaoHeadless inst(GetParam());
     const bool servidor = inst.usaServidor();
     inst.gravaSconf();
     SocketNotificacao socket;
@@ -51,7 +54,7 @@ TEST(ServicoNotificacao, ReadyOnceAtWorkAndStoppingWhenSigtermStartsTheClosing) 
     EXPECT_EQ(inst.descricoesLog(), (QStringList{QStringLiteral("Abertura"), QStringLiteral("Fechamento")}));
 }
 
-TEST(ServicoNotificacao, AStartUpThatAsksTheProgramToEndIsNeverReady) {
+TEST_P(ServicoNotificacao, AStartUpThatAsksTheProgramToEndIsNeverReady) {
     struct Caso {
         const char* nome;
         std::function<void(InstalacaoHeadless&)> prepara;
@@ -71,7 +74,7 @@ TEST(ServicoNotificacao, AStartUpThatAsksTheProgramToEndIsNeverReady) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        InstalacaoHeadless inst;
+        InstalacaoHeadless inst(GetParam());
         c.prepara(inst);
         SocketNotificacao socket;
         ProcessoHeadless servico = servicoNotificando(inst, socket);
@@ -83,8 +86,8 @@ TEST(ServicoNotificacao, AStartUpThatAsksTheProgramToEndIsNeverReady) {
     }
 }
 
-TEST(ServicoNotificacao, ASecondCopyIsNeverReady) {
-    InstalacaoHeadless inst;
+TEST_P(ServicoNotificacao, ASecondCopyIsNeverReady) {
+    InstalacaoHeadless inst(GetParam());
     inst.gravaSconf();
     SocketNotificacao primeiroSocket;
     ProcessoHeadless primeiro = servicoNotificando(inst, primeiroSocket);
@@ -103,11 +106,11 @@ TEST(ServicoNotificacao, ASecondCopyIsNeverReady) {
     EXPECT_EQ(primeiro.codigoSaida(), 0);
 }
 
-TEST(ServicoNotificacao, ASocketNobodyListensOnDoesNotStopTheService) {
-    InstalacaoHeadless inst;
+TEST_P(ServicoNotificacao, ASocketNobodyListensOnDoesNotStopTheService) {
+    InstalacaoHeadless inst(GetParam());
     inst.gravaSconf();
     const QString semOuvinte = QDir(inst.base.pasta()).filePath(QStringLiteral("ninguem"));
-    ProcessoHeadless servico(inst.exe, {QStringLiteral("--headless")},
+    ProcessoHeadless servico(inst.exe, inst.argumentos({QStringLiteral("--headless")}),
                              inst.ambiente() << QStringLiteral("NOTIFY_SOCKET=") + semOuvinte);
     ASSERT_TRUE(servico.inicia());
     inst.deixaPedido(QStringLiteral("RETAG.002"), {linhaClienteDemo()});

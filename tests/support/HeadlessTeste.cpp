@@ -46,9 +46,22 @@ void copiaExecutavel(const QString& origem, const QString& destino) {
     }
 }
 
+QString programaConstruido(ProgramaHeadless programa) {
+    return programa == ProgramaHeadless::Quelvanod ? QStringLiteral(QUELVANOD_EXE)
+                                                   : QStringLiteral(QUELVANO_EXE);
+}
+
 } // namespace
 
-InstalacaoHeadless::InstalacaoHeadless() {
+std::string NomeProgramaHeadless(const ::testing::TestParamInfo<ProgramaHeadless>& info) {
+    return info.param == ProgramaHeadless::Quelvanod ? "quelvanod" : "quelvano";
+}
+
+void PrintTo(ProgramaHeadless programa, std::ostream* os) {
+    *os << (programa == ProgramaHeadless::Quelvanod ? "quelvanod" : "quelvano");
+}
+
+InstalacaoHeadless::InstalacaoHeadless(ProgramaHeadless aPrograma) : programa(aPrograma) {
     QDir raiz(base.pasta());
     if (!raiz.mkpath(QStringLiteral("exe")) || !raiz.mkpath(QStringLiteral("manda")) ||
         !raiz.mkpath(QStringLiteral("recebe"))) {
@@ -59,14 +72,34 @@ InstalacaoHeadless::InstalacaoHeadless() {
     recebe = raiz.filePath(QStringLiteral("recebe"));
     nomeExe = QStringLiteral("qvtest-") +
               QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+    if (programa == ProgramaHeadless::Quelvanod) {
+        nomeExe += QLatin1Char('d');
+    }
     exe = QDir(pastaExe).filePath(nomeExe);
-    copiaExecutavel(QStringLiteral(QUELVANO_EXE), exe);
+    copiaExecutavel(programaConstruido(programa), exe);
 
     sconf = SconfTeste::firebirdLocal(base.caminho());
     sconfBanco_ = sconf;
     sconf.campos[23] = manda;
     sconf.campos[24] = recebe;
     sconf.campos[29] = QStringLiteral("100");
+}
+
+QString InstalacaoHeadless::copiaOutroPrograma() const {
+    const bool servico = programa == ProgramaHeadless::Quelvanod;
+    const QString nome = servico ? nomeExe.chopped(1) : nomeExe + QLatin1Char('d');
+    const QString caminho = QDir(pastaExe).filePath(nome);
+    copiaExecutavel(programaConstruido(servico ? ProgramaHeadless::Quelvano : ProgramaHeadless::Quelvanod),
+                    caminho);
+    return caminho;
+}
+
+QStringList InstalacaoHeadless::argumentos(const QStringList& deQuelvano) const {
+    QStringList r = deQuelvano;
+    if (programa == ProgramaHeadless::Quelvanod) {
+        r.removeAll(QStringLiteral("--headless"));
+    }
+    return r;
 }
 
 bool InstalacaoHeadless::usaServidor() {
@@ -201,7 +234,7 @@ QStringList InstalacaoHeadless::ambiente() const {
 }
 
 ProcessoHeadless::ProcessoHeadless(const InstalacaoHeadless& instalacao, const QStringList& argumentos)
-    : ProcessoHeadless(instalacao.exe, argumentos, instalacao.ambiente()) {}
+    : ProcessoHeadless(instalacao.exe, instalacao.argumentos(argumentos), instalacao.ambiente()) {}
 
 ProcessoHeadless::ProcessoHeadless(const QString& programa, const QStringList& argumentos,
                                    const QStringList& ambiente) {

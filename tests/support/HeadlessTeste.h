@@ -10,8 +10,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <string>
 
 // Runs `condicao` every few milliseconds, processing events in between, until it holds or
 // `prazoMs` has passed; returns its last result.
@@ -21,6 +23,21 @@ bool esperaAte(const std::function<bool()>& condicao, int prazoMs = 15000);
 // terminal writes it.
 QString linhaClienteDemo(const QString& seq = QStringLiteral("000001"));
 
+// The two programs that run the headless front end: `quelvano --headless` and the service program
+// `quelvanod`, which is always headless and has no --headless option.
+enum class ProgramaHeadless { Quelvano, Quelvanod };
+
+// The headless process tests run over both programs: a suite derives from TesteHeadless, its tests
+// are TEST_P with InstalacaoHeadless(GetParam()), and INSTANCIA_PROGRAMAS_HEADLESS(suite) runs each
+// test once per program ("/quelvano", "/quelvanod").
+class TesteHeadless : public ::testing::TestWithParam<ProgramaHeadless> {};
+std::string NomeProgramaHeadless(const ::testing::TestParamInfo<ProgramaHeadless>& info);
+void PrintTo(ProgramaHeadless programa, std::ostream* os);
+#define INSTANCIA_PROGRAMAS_HEADLESS(suite)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Programas, suite,                                                               \
+                             ::testing::Values(ProgramaHeadless::Quelvano, ProgramaHeadless::Quelvanod),     \
+                             NomeProgramaHeadless)
+
 // A whole installation of the headless program in temporary folders, to be run as a separate
 // process: the built executable copied under a unique file name, sconf.xml beside the copy, the
 // two exchange folders and a database of its own with the demo data.
@@ -29,14 +46,23 @@ QString linhaClienteDemo(const QString& seq = QStringLiteral("000001"));
 // name, and the single-instance mark is named after it. Never run the built file itself.
 class InstalacaoHeadless {
 public:
-    InstalacaoHeadless();
+    explicit InstalacaoHeadless(ProgramaHeadless programa = ProgramaHeadless::Quelvano);
 
+    ProgramaHeadless programa;
     BaseGestaoTeste base;
     QString pastaExe; // the copy's folder: sconf.xml and QUELVANO.ini
-    QString nomeExe;  // "qvtest-" and 8 hexadecimal digits
+    QString nomeExe;  // "qvtest-" and 8 hexadecimal digits; the service program's copy ends in "d"
     QString exe;      // the copy's full path
-    QString manda;    // "PDV Manda"
-    QString recebe;   // "PDV Recebe"
+
+    // The other program copied beside this one under its sibling name (the service program's name
+    // is the window program's with a final "d"); its path. Both then share the folders, the
+    // installation file and the single-instance marks.
+    QString copiaOutroPrograma() const;
+    // The arguments of a run of this installation's program, written as for `quelvano`: the
+    // service program is headless without being told, so "--headless" is left out for it.
+    QStringList argumentos(const QStringList& deQuelvano) const;
+    QString manda;  // "PDV Manda"
+    QString recebe; // "PDV Recebe"
     // The installation file written by gravaSconf: the demo database, the two folders, a 100 ms
     // exchange interval.
     SconfTeste sconf;
@@ -83,6 +109,7 @@ private:
 // The destructor ends a process still running with SIGKILL.
 class ProcessoHeadless {
 public:
+    // The installation's program with `argumentos` as InstalacaoHeadless::argumentos gives them.
     ProcessoHeadless(const InstalacaoHeadless& instalacao, const QStringList& argumentos);
     ProcessoHeadless(const QString& programa, const QStringList& argumentos, const QStringList& ambiente);
     ~ProcessoHeadless();

@@ -1,0 +1,80 @@
+#include "shell/ExecucaoHeadless.h"
+
+#include "monitor/LogAplicacao.h"
+#include "platform/AvisoServico.h"
+#include "platform/InstanciaUnica.h"
+#include "platform/PastaEstado.h"
+#include "platform/SinaisTermino.h"
+#include "shell/Encerramento.h"
+#include "shell/Inicializacao.h"
+#include "shell/LinhaComando.h"
+#include "shell/MensagemConsole.h"
+#include "shell/ServicoQuelvano.h"
+
+#include <QCoreApplication>
+
+int ExecutaHeadless(int argc, char* argv[], bool depuracao, const QString& aNomeMarca) {
+    MensagemConsole mensagens;
+    // Before the mark, which lives in the state folder when one is chosen.
+    if (QString erro; !VerificaPastaEstado(erro)) {
+        mensagens.MensagemErro(erro);
+        return 1;
+    }
+    if (MarcaInstanciaOcupada(aNomeMarca)) {
+        mensagens.MensagemInformacao(TextosInicio::OutraInstancia);
+        return 1;
+    }
+
+    QCoreApplication app(argc, argv);
+    TServicoQuelvano servico(mensagens);
+    QObject::connect(&servico.errosDepuracao, &TErrosDepuracao::erroGravado,
+                     [](const QString& entrada) { EscreveLinha(stderr, entrada); });
+    if (depuracao) {
+        QObject::connect(&servico.errosDepuracao, &TErrosDepuracao::linhaDepuracaoGravada,
+                         [](const QString& linha) { EscreveLinha(stdout, linha); });
+    }
+
+    TLogAplicacao log(servico.dm);
+    if (ExecutaInicializacao(servico, mensagens, log).encerrar) {
+        return 1;
+    }
+
+    // Returns only when this process was not among those ended, or when logging or saving failed
+    // (then the error list has the reason and the program stays up, as the window stays open).
+    TEncerramento encerramento(servico, log);
+    auto fecha = [&encerramento] {
+        if (const QString erro = AvisaServicoEncerrando(); !erro.isEmpty()) {
+            EscreveLinha(stderr, erro);
+        }
+        if (encerramento.FormClose()) {
+            QCoreApplication::exit(0);
+        }
+    };
+    QObject::connect(&servico, &TServicoQuelvano::fechamentoSolicitado, &app, fecha, Qt::QueuedConnection);
+
+    TSinaisTermino sinais;
+    QString erroSinais;
+    if (!sinais.instala(erroSinais)) {
+        EscreveLinha(stderr, QStringLiteral("Não foi possível tratar SIGTERM/SIGINT: ") + erroSinais);
+        return 1;
+    }
+    QObject::connect(&sinais, &TSinaisTermino::recebido, &app, fecha);
+
+    // The start-up has switched debug mode off; the option takes effect from here on.
+    if (depuracao) {
+        servico.errosDepuracao.setModoDepuracao(true);
+    }
+    // A service has no switch to click.
+    servico.errosDepuracao.executaProtegido([&servico] { servico.setTsPrincipal(true); });
+    if (const QString erro = AvisaServicoPronto(); !erro.isEmpty()) {
+        EscreveLinha(stderr, erro);
+    }
+    return app.exec();
+}
+
+QString NomeMarcaServico(const QString& aNomeExecutavel) {
+    if (aNomeExecutavel.size() > 1 && aNomeExecutavel.endsWith(QLatin1Char('d'))) {
+        return aNomeExecutavel.chopped(1);
+    }
+    return aNomeExecutavel;
+}
