@@ -20,8 +20,9 @@ constexpr int LarguraCaixa = 35;  // OPERADOR_CX, FISCAL_CX
 } // namespace
 
 TRegistroConsulta::TRegistroConsulta(THistoricoConsultas& aHistorico,
-                                     const ParametrosComportamento& aParametros)
-    : historico_(aHistorico), parametros_(aParametros), relogio_([] { return DateTime::now(); }) {}
+                                     const ParametrosComportamento& aParametros, QObject* parent)
+    : QObject(parent), historico_(aHistorico), parametros_(aParametros),
+      relogio_([] { return DateTime::now(); }) {}
 
 void TRegistroConsulta::defineRelogio(Relogio aRelogio) {
     relogio_ = std::move(aRelogio);
@@ -101,4 +102,5 @@ void TRegistroConsulta::RegistraDadosProcessados(const QString& CNPJCPFCli, cons
         }
         throw;
     }
+    emit consultaRegistrada();
 }

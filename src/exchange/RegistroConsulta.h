@@ -3,19 +3,23 @@
 #include "exchange/IRegistroConsulta.h"
 #include "util/DateTime.h"
 
+#include <QObject>
 #include <functional>
 
 class THistoricoConsultas;
 class ParametrosComportamento;
 
 // The consultation register: each answered request file becomes one row of TAB_QUELVANO, added
-// through QryQuelvanoGST, the row set that the history view shows, so the view lists it at once.
-class TRegistroConsulta : public IRegistroConsulta {
+// through QryQuelvanoGST, the row set that the history view shows, so the view lists it at once
+// (it learns of the row through `consultaRegistrada`).
+class TRegistroConsulta : public QObject, public IRegistroConsulta {
+    Q_OBJECT
 public:
     using Relogio = std::function<DateTime()>;
 
     // Both must outlive this object. The settings are read at every call (integracaoCheques).
-    TRegistroConsulta(THistoricoConsultas& aHistorico, const ParametrosComportamento& aParametros);
+    TRegistroConsulta(THistoricoConsultas& aHistorico, const ParametrosComportamento& aParametros,
+                      QObject* parent = nullptr);
 
     // Source of DTA_CONSULTA and of "today"; the local clock unless a test fixes it.
     void defineRelogio(Relogio aRelogio);
@@ -30,6 +34,10 @@ public:
                                   const QString& OpCx, const QString& FiscCx, std::int32_t CLoja,
                                   std::int32_t NumPDV, Currency venda, Currency limite,
                                   Currency saldodisp) override;
+
+signals:
+    // A row was written and added to QryQuelvanoGST (not after a failed registration).
+    void consultaRegistrada();
 
 private:
     THistoricoConsultas& historico_;

@@ -4,25 +4,7 @@
 #include "platform/db/Consulta.h"
 #include "util/FormatoBR.h"
 
-#include <utility>
-
 namespace {
-
-// Runs `retoma` when the scope ends, however it ends.
-class Retomada {
-public:
-    explicit Retomada(const std::function<void()>& retoma) : retoma_(retoma) {}
-    ~Retomada() {
-        if (retoma_) {
-            retoma_();
-        }
-    }
-    Retomada(const Retomada&) = delete;
-    Retomada& operator=(const Retomada&) = delete;
-
-private:
-    const std::function<void()>& retoma_;
-};
 
 bool campoMoeda(const QString& campo) {
     return campo == QLatin1String("VAL_LIMITE") || campo == QLatin1String("VAL_VENDA") ||
@@ -99,31 +81,30 @@ std::optional<CorRGB> corDaMensagem(const QString& mensagem, const QString& Mens
 
 } // namespace
 
-THistoricoConsultas::THistoricoConsultas(db::Consulta& aQryQuelvanoGST) : qry_(aQryQuelvanoGST) {}
-
-void THistoricoConsultas::defineSuspensaoDesenho(Acao suspende, Acao retoma) {
-    suspende_ = std::move(suspende);
-    retoma_ = std::move(retoma);
-}
+THistoricoConsultas::THistoricoConsultas(db::Consulta& aQryQuelvanoGST, QObject* parent)
+    : QObject(parent), qry_(aQryQuelvanoGST) {}
 
 void THistoricoConsultas::ConsultaQuelvano(quint16 CodLoja, DateTime DtaInicio, DateTime DtaTermino) {
-    if (suspende_) {
-        suspende_();
+    emit recargaIniciada();
+    try {
+        qry_.fecha();
+        qry_.setParametro(QStringLiteral("DTA_INICIO"), DtaInicio.dateOnly());
+        qry_.setParametro(QStringLiteral("DTA_TERMINO"), DtaTermino.dateOnly());
+        // The filter narrows the fetched rows only; the statement always reads every store.
+        qry_.setFiltrado(false);
+        if (CodLoja != 0) {
+            qry_.setFiltro(QStringLiteral("COD_LOJA = ") + QString::number(CodLoja));
+            qry_.setFiltrado(true);
+        }
+        // Opening fetches the first row only; the grid asks for more as it scrolls.
+        qry_.abre();
+        qry_.primeiro();
+    } catch (...) {
+        // The views take the row set as the failure left it (closed).
+        emit recargaConcluida();
+        throw;
     }
-    const Retomada retomada(retoma_);
-
-    qry_.fecha();
-    qry_.setParametro(QStringLiteral("DTA_INICIO"), DtaInicio.dateOnly());
-    qry_.setParametro(QStringLiteral("DTA_TERMINO"), DtaTermino.dateOnly());
-    // The filter narrows the fetched rows only; the statement always reads every store.
-    qry_.setFiltrado(false);
-    if (CodLoja != 0) {
-        qry_.setFiltro(QStringLiteral("COD_LOJA = ") + QString::number(CodLoja));
-        qry_.setFiltrado(true);
-    }
-    // Opening fetches the first row only; the grid asks for more as it scrolls.
-    qry_.abre();
-    qry_.primeiro();
+    emit recargaConcluida();
 }
 
 QString QryQuelvanoGSTCHEQSATGetText(const QString& valor) {

@@ -3,9 +3,9 @@
 #include "platform/db/Valor.h"
 #include "util/DateTime.h"
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
-#include <functional>
 #include <optional>
 
 namespace db {
@@ -14,16 +14,12 @@ class Consulta;
 
 // The consultation history of the tab "Quelvano": loading the register TAB_QUELVANO of one day
 // through QryQuelvanoGST, and everything the grid decides about a cell, as data. The window only
-// paints what these helpers say; the register appends to the very row set loaded here.
-class THistoricoConsultas {
+// paints what these helpers say and follows the row set through the signals; the register appends
+// to the very row set loaded here.
+class THistoricoConsultas : public QObject {
+    Q_OBJECT
 public:
-    using Acao = std::function<void()>;
-
-    explicit THistoricoConsultas(db::Consulta& aQryQuelvanoGST);
-
-    // The grid stops redrawing while the row set is reloaded (the window sets these; both empty
-    // by default). `retoma` runs after every reload, also after a failed one.
-    void defineSuspensaoDesenho(Acao suspende, Acao retoma);
+    explicit THistoricoConsultas(db::Consulta& aQryQuelvanoGST, QObject* parent = nullptr);
 
     // Reloads QryQuelvanoGST with the consultations from DtaInicio to DtaTermino, both taken as
     // dates without time and both included, newest first; with CodLoja not 0 the local filter
@@ -33,10 +29,14 @@ public:
 
     db::Consulta& QryQuelvanoGST() { return qry_; }
 
+signals:
+    // Around every reload of the row set: a view stops showing it at the first and takes the new
+    // rows at the second, which comes after a failed reload too (the row set then closed).
+    void recargaIniciada();
+    void recargaConcluida();
+
 private:
     db::Consulta& qry_;
-    Acao suspende_;
-    Acao retoma_;
 };
 
 // Display text of a CHEQSAT value: "OUT" and "OFF" are shown; "CCF", "NC" and empty show no text

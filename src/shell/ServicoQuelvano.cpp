@@ -38,7 +38,9 @@ void TServicoQuelvano::setTsPrincipal(bool ligado) {
 }
 
 bool TServicoQuelvano::Conectar(QString& erro, bool pAlimentaParametros) {
-    return dm.Conectar(erro, pAlimentaParametros);
+    const bool conectado = dm.Conectar(erro, pAlimentaParametros);
+    emit conexaoReaberta();
+    return conectado;
 }
 
 void TServicoQuelvano::GravaMTabErro(const QString& DesErro) {

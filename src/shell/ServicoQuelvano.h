@@ -52,6 +52,9 @@ public:
 
 signals:
     void tsPrincipalAlterado(bool ligado);
+    // The exchange re-opened the back-office connection before a request file (or tried to):
+    // either way every statement on it is closed now, the views' row sets among them.
+    void conexaoReaberta();
     // The automatic closing asks for the closing sequence (the window closes, headless ends).
     void fechamentoSolicitado();
 

@@ -315,9 +315,13 @@ TEST_F(RegistroQuelvano, InsercaoRecusadaNaoDeixaLinhaEOProximoRegistroSegue) {
                                     "CHECK (STATUS <> 'RECUSADO');"));
     reabre();
 
+    int anunciadas = 0;
+    QObject::connect(&registro_, &TRegistroConsulta::consultaRegistrada, [&] { ++anunciadas; });
+
     Registro recusado;
     recusado.StatusPDV = QStringLiteral("RECUSADO");
     EXPECT_THROW(registra(recusado), EBancoDados);
+    EXPECT_EQ(anunciadas, 0) << "a row that was not written is not announced";
     EXPECT_TRUE(linhasDaTabela().empty());
     EXPECT_EQ(dm_.QryQuelvanoGST.atualizacoesPendentes(), 0);
     // The row set stays open, without the refused row.
@@ -332,6 +336,7 @@ TEST_F(RegistroQuelvano, InsercaoRecusadaNaoDeixaLinhaEOProximoRegistroSegue) {
     segundo.NomeCli = QStringLiteral("SEGUNDO");
     registra(segundo);
 
+    EXPECT_EQ(anunciadas, 2);
     const std::vector<LinhaGravada> linhas = linhasDaTabela();
     ASSERT_EQ(linhas.size(), 2u);
     EXPECT_EQ(linhas[0].desCliente, QStringLiteral("PRIMEIRO"));
@@ -355,7 +360,18 @@ TEST_F(RegistroQuelvano, ConjuntoFechadoERecarregadoComAsConsultasDeHoje) {
 
     reabre();
     ASSERT_FALSE(dm_.QryQuelvanoGST.aberta());
+    // What a view of the history is told, and how many rows the row set holds at each signal.
+    QStringList sinais;
+    const auto anota = [&](const char* sinal) {
+        return [&sinais, sinal, this] {
+            sinais << QLatin1String(sinal) + u' ' + QString::number(dm_.QryQuelvanoGST.linhasCarregadas());
+        };
+    };
+    QObject::connect(&historico_, &THistoricoConsultas::recargaIniciada, anota("recarga"));
+    QObject::connect(&historico_, &THistoricoConsultas::recargaConcluida, anota("recarregada"));
+    QObject::connect(&registro_, &TRegistroConsulta::consultaRegistrada, anota("registrada"));
     registra(Registro{});
+    EXPECT_EQ(sinais, (QStringList{"recarga 0", "recarregada 1", "registrada 2"}));
 
     // Today of every store from midnight to the next midnight, newest first; the new row after the
     // loaded ones.

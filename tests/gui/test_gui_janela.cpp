@@ -1,3 +1,5 @@
+#include "exchange/SenhaCliente.h"
+#include "exchange/TerminalPDV.h"
 #include "monitor/LogAplicacao.h"
 #include "platform/VersaoExe.h"
 #include "shell/Inicializacao.h"
@@ -7,7 +9,9 @@
 #include "shell/gui/ModelosGrade.h"
 #include "shell/gui/TfrmPrincipal.h"
 #include "support/BaseGestaoTeste.h"
+#include "support/HeadlessTeste.h"
 #include "support/MensagemTeste.h"
+#include "support/exchange_linhas.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -590,18 +594,45 @@ TEST_F(Janela, FailedReactionOfAClickEndsInTheErrorListAndTheControlFollows) {
     EXPECT_TRUE(mensagens.mensagens.isEmpty()) << "no box for an unhandled failure";
 }
 
-TEST_F(Janela, ViewsFollowTheRowSetClosedBehindTheirBacks) {
+TEST_F(Janela, ViewsFollowTheEngineAsItHappens) {
     inicia();
     frm->show();
+    frm->pcLog->setCurrentWidget(frm->tbsLogApp);
+    ASSERT_EQ(linhas(frm->modeloLog()), 1);
+    servico->setTsPrincipal(true);
     ASSERT_EQ(linhas(frm->modeloHistorico()), 3);
-    // The connection is re-opened before each request file, which closes the loaded rows.
-    QString erro;
-    ASSERT_TRUE(servico->dm.Conectar(erro, false)) << erro.toStdString();
-    frm->modeloHistorico()->sincroniza();
+
+    // The tick re-opens the connection for a request file, which closes both views' row sets; a
+    // wrong password is answered but not registered.
+    const auto tick = [&](const QString& nome, const QString& linha) {
+        QFile f(QDir(manda).filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(arquivoPedido({linha}));
+        f.close();
+        servico->troca.tmStatusSaldoCliTimer();
+        ASSERT_FALSE(QFile::exists(QDir(manda).filePath(nome))) << "the tick took the file";
+    };
+    PedidoSenhaPDV senhaErrada;
+    senhaErrada.identificador = QStringLiteral("52998224725");
+    senhaErrada.senha = QStringLiteral("9999");
+    tick(QStringLiteral("RETAG.001"), MontaLinhaSenha(senhaErrada, LetrasPinPad()));
     EXPECT_EQ(frm->modeloHistorico()->rowCount(), 0);
-    EXPECT_FALSE(frm->DBGridQuelvano->viewport()->grab().isNull());
-    QTest::mouseClick(frm->btnPesquisar, Qt::LeftButton);
-    EXPECT_EQ(linhas(frm->modeloHistorico()), 3);
+    EXPECT_EQ(frm->modeloLog()->rowCount(), 0);
+
+    // A consultation is registered: the history reloads today and lists the new row, at once, with
+    // nothing fetched by the grid in between.
+    tick(QStringLiteral("RETAG.002"), linhaClienteDemo());
+    const int carregadas = servico->dm.QryQuelvanoGST.linhasCarregadas();
+    ASSERT_GE(carregadas, 2) << "the reloaded rows and the new one";
+    EXPECT_EQ(frm->modeloHistorico()->rowCount(), carregadas);
+    EXPECT_EQ(texto(frm->DBGridQuelvano, carregadas - 1, QStringLiteral("CNPJ/CPF")), "52998224725");
+    ASSERT_EQ(linhas(frm->modeloHistorico()), 4);
+    QStringList clientes;
+    for (int i = 0; i < 4; ++i) {
+        clientes << texto(frm->DBGridQuelvano, i, QStringLiteral("CNPJ/CPF"));
+    }
+    EXPECT_EQ(clientes.count(QStringLiteral("52998224725")), 2) << clientes.join(u' ').toStdString();
+    EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
 }
 
 } // namespace

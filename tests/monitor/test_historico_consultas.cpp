@@ -121,21 +121,30 @@ TEST_F(HistoricoQuelvano, FiltroDeLojaSobreAsLinhasBuscadas) {
     EXPECT_EQ(carregadas().size(), 4u);
 }
 
-TEST_F(HistoricoQuelvano, DesenhoRetomadoTambemAposFalha) {
-    int suspensoes = 0;
-    int retomadas = 0;
-    historico_.defineSuspensaoDesenho([&] { ++suspensoes; }, [&] { ++retomadas; });
+TEST_F(HistoricoQuelvano, ReloadIsAnnouncedBeforeAndAfterAlsoWhenItFails) {
+    // What a view sees of each signal: whether the row set is open, and how many rows it holds.
+    QStringList sinais;
+    const auto anota = [&](const char* sinal) {
+        return [&sinais, sinal, this] {
+            sinais << QStringLiteral("%1 %2 %3")
+                          .arg(QLatin1String(sinal))
+                          .arg(dm_.QryQuelvanoGST.aberta() ? "aberta" : "fechada")
+                          .arg(dm_.QryQuelvanoGST.linhasCarregadas());
+        };
+    };
+    QObject::connect(&historico_, &THistoricoConsultas::recargaIniciada, anota("inicio"));
+    QObject::connect(&historico_, &THistoricoConsultas::recargaConcluida, anota("fim"));
 
     historico_.ConsultaQuelvano(0, dataHora(em(Dia, 0)), dataHora(em(Dia.addDays(1), 0)));
-    EXPECT_EQ(suspensoes, 1);
-    EXPECT_EQ(retomadas, 1);
+    historico_.ConsultaQuelvano(7, dataHora(em(Dia, 0)), dataHora(em(Dia.addDays(1), 0)));
+    // Opening fetches the first row only.
+    EXPECT_EQ(sinais, (QStringList{"inicio fechada 0", "fim aberta 1", "inicio aberta 1", "fim aberta 1"}));
 
+    sinais.clear();
     dm_.FCnxGestao.fecha();
     EXPECT_THROW(historico_.ConsultaQuelvano(0, dataHora(em(Dia, 0)), dataHora(em(Dia.addDays(1), 0))),
                  EBancoDados);
-    EXPECT_EQ(suspensoes, 2);
-    EXPECT_EQ(retomadas, 2);
-    EXPECT_FALSE(dm_.QryQuelvanoGST.aberta());
+    EXPECT_EQ(sinais, (QStringList{"inicio fechada 0", "fim fechada 0"}));
 }
 
 TEST(HistoricoQuelvanoTextos, CheqSatMostraSoOUTeOFF) {

@@ -40,9 +40,6 @@ namespace {
 
 // The date pickers' "no date": the first day of the calendar the dates count from.
 const QDate DataZero(1899, 12, 30);
-// How often the grids look for rows added or dropped behind their backs (the register appends to
-// the history; the connection re-open before each request file closes both views).
-constexpr int IntervaloSincronizacao = 500;
 
 QFont fonteBase(int pontos) {
     QFont fonte;
@@ -198,22 +195,16 @@ TfrmPrincipal::TfrmPrincipal(TServicoQuelvano& servico, TMensagemSistema& mensag
             [this](bool ligado) { protegido([&] { servico_.setTsPrincipal(ligado); }); });
     tsPrincipalAlterado(servico_.tsPrincipal());
 
-    sincronizacao_ = new QTimer(this);
-    sincronizacao_->setInterval(IntervaloSincronizacao);
-    connect(sincronizacao_, &QTimer::timeout, this, [this] {
-        modeloHistorico_->sincroniza();
-        modeloLog_->sincroniza();
-    });
-    sincronizacao_->start();
+    // The re-open before each request file closes both views' row sets behind their backs.
+    connect(&servico_, &TServicoQuelvano::conexaoReaberta, modeloHistorico_, &ModeloConsulta::sincroniza);
+    connect(&servico_, &TServicoQuelvano::conexaoReaberta, modeloLog_, &ModeloConsulta::sincroniza);
 
     if (const QScreen* tela = QGuiApplication::primaryScreen()) {
         move(tela->availableGeometry().center() - rect().center());
     }
 }
 
-TfrmPrincipal::~TfrmPrincipal() {
-    servico_.historico.defineSuspensaoDesenho({}, {});
-}
+TfrmPrincipal::~TfrmPrincipal() = default;
 
 void TfrmPrincipal::aplicaEstilo(QApplication& app) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -307,15 +298,18 @@ QWidget* TfrmPrincipal::criaConsultas() {
     delegadoHistorico_ = new DelegadoHistorico(*modeloHistorico_, servico_.dm.Parametros, this);
     DBGridQuelvano->setItemDelegate(delegadoHistorico_);
     aplicaLarguras(DBGridQuelvano, colunasHistorico());
-    servico_.historico.defineSuspensaoDesenho(
-        [this] {
-            DBGridQuelvano->setUpdatesEnabled(false);
-            modeloHistorico_->inicioRecarga();
-        },
-        [this] {
-            modeloHistorico_->fimRecarga();
-            DBGridQuelvano->setUpdatesEnabled(true);
-        });
+    // The grid follows the history's reloads, without redrawing in between, and the rows the
+    // register adds.
+    connect(&servico_.historico, &THistoricoConsultas::recargaIniciada, this, [this] {
+        DBGridQuelvano->setUpdatesEnabled(false);
+        modeloHistorico_->inicioRecarga();
+    });
+    connect(&servico_.historico, &THistoricoConsultas::recargaConcluida, this, [this] {
+        modeloHistorico_->fimRecarga();
+        DBGridQuelvano->setUpdatesEnabled(true);
+    });
+    connect(&servico_.registro, &TRegistroConsulta::consultaRegistrada, modeloHistorico_,
+            &ModeloConsulta::sincroniza);
     return tbsConsultas;
 }
 

@@ -25,7 +25,6 @@ class QRadioButton;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTableView;
-class QTimer;
 class QToolButton;
 class TMensagemSistema;
 class TServicoQuelvano;
@@ -150,7 +149,6 @@ private:
     ModeloConsulta* modeloLog_ = nullptr;
     ModeloErros* modeloErros_ = nullptr;
     DelegadoHistorico* delegadoHistorico_ = nullptr;
-    QTimer* sincronizacao_ = nullptr;
     std::function<bool()> formClose_;
     bool naBandeja_ = false;
     bool saindoDoCampo_ = false;
