@@ -16,8 +16,8 @@
 //   --buffers P   page cache of the demo database, in pages (gfix -buffers, before it is copied);
 //                 the service keeps the database open, so its memory grows with the pages it
 //                 touches up to this cache (the engine's default when not given)
-//   --tcp         database on the server of scripts/firebird-server.sh (its .env file, or the
-//                 QUELVANO_FB_* variables)
+//   --tcp         database on the server of scripts/firebird-server.sh (the QUELVANO_FB_* variables
+//                 of its .env file, which scripts/bench-troca.sh reads)
 //   --latency M   single requests, one at a time, for the latency (default 100; --quick: 20)
 //   --window W    requests waiting in the send folder at most (default and limit 1000: one per
 //                 extension 000-999)
@@ -31,9 +31,16 @@
 //
 // The closing sequence of the program ends every process with its executable's name, so the
 // program runs as a copy under a unique name in a temporary folder and is ended by SIGTERM.
+//
+// Installation files, request lines, the publishing of a request and the test server are the
+// product's and the tests' own (GravaSCONF, MontaLinhaConsulta, RenomeiaSemSubstituir,
+// teste::servidorTeste), so the benchmark drives the program exactly as they do.
+#include "data/EscritaSCONF.h"
 #include "data/UCrypto.h"
 #include "data/UUtilidades.h"
+#include "exchange/TerminalPDV.h"
 #include "monitor/LogAplicacao.h"
+#include "platform/Arquivos.h"
 #include "platform/InstanciaUnica.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
@@ -60,15 +67,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <grp.h>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <optional>
 #include <poll.h>
 #include <pwd.h>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <sys/inotify.h>
@@ -105,90 +108,6 @@ struct Opcoes {
     bool servico = true;
     QString quelvano = QStringLiteral(QUELVANO_EXE);
 };
-
-// The database server of the TCP variant.
-struct Servidor {
-    QString endereco; // "127.0.0.1/port"
-    QString usuario;
-    QString senha; // never printed
-    QString pastaDados;
-};
-
-Servidor leServidor() {
-    QMap<QString, QString> v;
-    for (const char* nome :
-         {"QUELVANO_FB_SERVER", "QUELVANO_FB_USER", "QUELVANO_FB_PASSWORD", "QUELVANO_FB_DATADIR"}) {
-        v[QString::fromLatin1(nome)] = qEnvironmentVariable(nome);
-    }
-    if (v.value(QStringLiteral("QUELVANO_FB_SERVER")).isEmpty()) {
-        QFile f(QStringLiteral(QUELVANO_SOURCE_DIR "/scripts/firebird-server.env"));
-        if (!f.open(QIODevice::ReadOnly)) {
-            falha(QStringLiteral("--tcp: no QUELVANO_FB_SERVER and no scripts/firebird-server.env "
-                                 "(run scripts/firebird-server.sh start)"));
-        }
-        for (QString linha : QString::fromUtf8(f.readAll()).split(u'\n')) {
-            linha = linha.trimmed();
-            if (linha.startsWith(QStringLiteral("export "))) {
-                linha = linha.mid(7);
-            }
-            const qsizetype igual = linha.indexOf(u'=');
-            if (igual > 0 && v.contains(linha.left(igual))) {
-                v[linha.left(igual)] = linha.mid(igual + 1);
-            }
-        }
-    }
-    Servidor s{v.value(QStringLiteral("QUELVANO_FB_SERVER")), v.value(QStringLiteral("QUELVANO_FB_USER")),
-               v.value(QStringLiteral("QUELVANO_FB_PASSWORD")),
-               v.value(QStringLiteral("QUELVANO_FB_DATADIR"))};
-    if (s.endereco.isEmpty() || s.usuario.isEmpty() || s.pastaDados.isEmpty()) {
-        falha(QStringLiteral("--tcp: incomplete server settings"));
-    }
-    return s;
-}
-
-// ---- installation file ----------------------------------------------------------------------
-
-QByteArray escapaAtributo(const QByteArray& bytes) {
-    QByteArray saida;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '&') {
-            saida += "&amp;";
-        } else if (c == '<') {
-            saida += "&lt;";
-        } else if (c == '>') {
-            saida += "&gt;";
-        } else if (c == '"') {
-            saida += "&quot;";
-        } else if (u < 0x20) {
-            saida += "&#" + QByteArray::number(u).rightJustified(3, '0') + ';';
-        } else {
-            saida += c;
-        }
-    }
-    return saida;
-}
-
-// sconf.xml as the back-office suite writes it, obscured with this environment's key.
-void gravaSconf(const QString& arquivo, const QMap<int, QString>& campos) {
-    const quint16 chave = ChaveSCONF();
-    QByteArray doc =
-        "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
-    for (int i = 1; i <= 80; ++i) {
-        doc += "<FIELD attrname=\"CAMPO_" + QByteArray::number(i).rightJustified(2, '0') +
-               "\" fieldtype=\"string\" WIDTH=\"255\"/>";
-    }
-    doc += "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW RowState=\"4\"";
-    for (auto it = campos.cbegin(); it != campos.cend(); ++it) {
-        doc += " CAMPO_" + QByteArray::number(it.key()).rightJustified(2, '0') + "=\"" +
-               escapaAtributo(paraCp1252(BinaryMethod(it.value(), chave))) + '"';
-    }
-    doc += "/></ROWDATA></DATAPACKET>\r\n";
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(doc) != doc.size()) {
-        falha(QStringLiteral("cannot write ") + arquivo);
-    }
-}
 
 // ---- database ---------------------------------------------------------------------------------
 
@@ -245,26 +164,22 @@ constexpr Pedido Mix[] = {
 };
 constexpr int TamanhoMix = static_cast<int>(std::size(Mix));
 
-void poe(QByteArray& linha, int coluna, const QByteArray& texto) {
-    linha.replace(coluna - 1, texto.size(), texto);
-}
-
-// The request file of the i-th request: one consultation line, Windows-1252, CR LF.
+// The request file of the i-th request: one consultation line as a terminal writes it,
+// Windows-1252, CR LF.
 QByteArray conteudoPedido(int i) {
     const Pedido& p = Mix[i % TamanhoMix];
-    QByteArray linha(152, ' ');
-    poe(linha, 1, "Z");
-    poe(linha, 2, QByteArray::number(i % 1000000).rightJustified(6, '0'));
-    poe(linha, 8, "01");
-    poe(linha, 10, p.finalizadora[2] == '3' ? "03" : "01");
-    poe(linha, 13, QByteArray(p.identificador).rightJustified(19, '0'));
-    poe(linha, 32, p.loja);
-    poe(linha, 36, QByteArray::number(1 + i % 8).rightJustified(3, '0'));
-    poe(linha, 45, p.finalizadora);
-    poe(linha, 60, QByteArray::number(1000 + (i * 7919) % 90000).rightJustified(12, '0'));
-    poe(linha, 128, "OPERADOR1");
-    poe(linha, 137, "FISCAL0000000001");
-    return linha + "\r\n";
+    PedidoConsultaPDV pedido;
+    pedido.seq = i % 1000000;
+    // The agreement tender asks for the agreement account.
+    pedido.codigo = p.finalizadora[2] == '3' ? QStringLiteral("03") : QStringLiteral("01");
+    pedido.identificador = QString::fromLatin1(p.identificador);
+    pedido.loja = QString::fromLatin1(p.loja).toInt();
+    pedido.pdv = 1 + i % 8;
+    pedido.finalizadora = QString::fromLatin1(p.finalizadora);
+    pedido.vendaCentavos = 1000 + (i * 7919) % 90000;
+    pedido.operador = QStringLiteral("OPERADOR1");
+    pedido.fiscal = QStringLiteral("FISCAL0000000001");
+    return paraCp1252(MontaLinhaConsulta(pedido)) + "\r\n";
 }
 
 QString extensao(int e) {
@@ -274,18 +189,9 @@ QString extensao(int e) {
 // Written under another name and renamed into place, as a terminal publishes a request; the
 // rename never replaces.
 void depoePedido(const QString& manda, int ext, const QByteArray& conteudo) {
-    const QByteArray temporario = QFile::encodeName(manda + QStringLiteral("/BENCH.") + extensao(ext));
-    const QByteArray destino = QFile::encodeName(manda + QStringLiteral("/RETAG.") + extensao(ext));
-    const int fd = ::open(temporario.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 ||
-        ::write(fd, conteudo.constData(), static_cast<std::size_t>(conteudo.size())) != conteudo.size() ||
-        ::close(fd) != 0) {
-        falha(QStringLiteral("cannot write a request: ") + QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    if (::renameat2(AT_FDCWD, temporario.constData(), AT_FDCWD, destino.constData(), RENAME_NOREPLACE) != 0) {
-        falha(QStringLiteral("cannot rename a request into place: ") +
-              QString::fromLocal8Bit(std::strerror(errno)));
-    }
+    const QString temporario = CaminhoArquivo(manda, QStringLiteral("BENCH.") + extensao(ext));
+    GravaArquivo(temporario, conteudo);
+    RenomeiaSemSubstituir(temporario, CaminhoArquivo(manda, QStringLiteral("RETAG.") + extensao(ext)));
 }
 
 // Reads and removes a reply; its text.
@@ -442,7 +348,7 @@ struct Instalacao {
     bool bancoNoServidor = false;
 
     Instalacao(const QString& raiz, const QString& nome, const QString& base,
-               const std::optional<Servidor>& srv) {
+               const std::optional<teste::ServidorTeste>& srv) {
         bin = raiz + u'/' + nome + QStringLiteral("/bin");
         manda = raiz + u'/' + nome + QStringLiteral("/manda");
         recebe = raiz + u'/' + nome + QStringLiteral("/recebe");
@@ -484,7 +390,8 @@ struct Instalacao {
             campos[9] = QStringLiteral("masterkey");
         }
         campos[5] = banco;
-        gravaSconf(bin + QStringLiteral("/sconf.xml"), campos);
+        // As the back-office suite writes it, obscured with this environment's key.
+        GravaSCONF(bin + QStringLiteral("/sconf.xml"), campos, ChaveSCONF(), true);
     }
     ~Instalacao() {
         if (bancoNoServidor) {
@@ -794,9 +701,12 @@ int executa(const Opcoes& o) {
     if (!raiz.isValid()) {
         falha(QStringLiteral("no temporary folder"));
     }
-    std::optional<Servidor> srv;
+    std::optional<teste::ServidorTeste> srv;
     if (o.tcp) {
-        srv = leServidor();
+        srv = teste::servidorTeste();
+        if (!srv || srv->pastaDados.isEmpty()) {
+            falha(QStringLiteral("--tcp: ") + teste::motivoSemServidor());
+        }
     }
     imprime("database: %s; rows already today: %d; files: %d; page buffers: %d; load average: %s\n",
             srv ? ("TCP " + srv->endereco.toStdString()).c_str() : "embedded", o.linhas, o.arquivos,

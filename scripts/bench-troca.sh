@@ -2,7 +2,8 @@
 # Builds the headless program and the exchange benchmark, then runs the benchmark:
 #   bench-troca.sh [bench_troca options]      e.g. --quick, --files 1000 --rows 10000, --tcp
 # With --tcp the test server of firebird-server.sh is started first (and left running, as that
-# script does for the tests). Build folder: $QUELVANO_BUILD_DIR (default ./build).
+# script does for the tests) and its settings (scripts/firebird-server.env) are read.
+# Build folder: $QUELVANO_BUILD_DIR (default ./build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${QUELVANO_BUILD_DIR:-build}
@@ -11,6 +12,9 @@ cmake --build "$build_dir" --target quelvano bench_troca
 for arg in "$@"; do
   if [ "$arg" = "--tcp" ]; then
     scripts/firebird-server.sh start
+    # The server's address and credentials, as the tests take them.
+    # shellcheck disable=SC1091
+    source scripts/firebird-server.env
   fi
 done
 exec "$build_dir/bench/bench_troca" --quelvano "$build_dir/src/app/quelvano" "$@"
