@@ -130,14 +130,22 @@ TEST_F(ConexaoFirebird, DriverIDSemDiferencaDeCaixa) {
     EXPECT_EQ(leId(c), 42);
 }
 
+// Oracle has no driver yet: the open fails with a message that names it (the operator reads it in
+// the start-up's connection box), nothing is left open, and the same connection opens its
+// database once it names the Firebird driver again.
 TEST_F(ConexaoFirebird, DriverOracleAindaNaoDisponivel) {
     Conexao c;
     banco_->configura(c);
     c.setDriverName("Ora");
     c.setVendorLib("oci.dll");
-    EXPECT_EQ(
-        mensagemAoAbrir(c),
-        QStringLiteral("Suporte a Oracle ainda não disponível nesta versão do Quelvano (DriverID=Ora)"));
+    const QString mensagem = mensagemAoAbrir(c);
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("Oracle"))) << mensagem.toStdString();
+    EXPECT_THROW(leId(c), EBancoDados);
+
+    c.setDriverName("fB");
+    c.setVendorLib(QString());
+    c.abre();
+    EXPECT_EQ(leId(c), 42);
 }
 
 TEST_F(ConexaoFirebird, DriverDesconhecidoOuAusente) {

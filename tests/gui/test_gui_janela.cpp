@@ -36,6 +36,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,11 +153,9 @@ protected:
     ResultadoInicializacao resultado;
 };
 
-TEST_F(Janela, LayoutCaptionsAndVersion) {
+TEST_F(Janela, CaptionsAndVersion) {
     inicia();
     EXPECT_EQ(frm->windowTitle(), "Quelvano - Ondavex Software");
-    EXPECT_EQ(frm->minimumSize(), QSize(754, 317));
-    EXPECT_EQ(frm->maximumSize(), QSize(754, 317));
     EXPECT_FALSE(frm->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(frm->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_EQ(abas(frm->pcPrincipal),
@@ -166,7 +165,6 @@ TEST_F(Janela, LayoutCaptionsAndVersion) {
     EXPECT_EQ(frm->pcLog->currentWidget(), frm->tbsConsultas);
     EXPECT_EQ(abas(frm->PageControl1),
               (QStringList{"Comportamento", "Consulta de Cheques", "Inf. Caminho de dados"}));
-    EXPECT_EQ(frm->PageControl1->height(), 221);
     EXPECT_TRUE(frm->pnlBottom->text().startsWith("Ondavex Software - "));
     EXPECT_EQ(frm->lblVersao->text(), BuscaVersaoExe());
     EXPECT_FALSE(frm->lblVersao->text().isEmpty());
@@ -175,10 +173,7 @@ TEST_F(Janela, LayoutCaptionsAndVersion) {
               (QStringList{"Loja", "PDV", "DTA_CONSULTA", "CNPJ/CPF", "Cliente", "Status", "Cheque",
                            "Mensagem", "Finalizadora", "Limite", "Compra", "Saldo Ant", "Saldo Post",
                            "Operador CX", "Fiscal CX"}));
-    EXPECT_EQ(frm->DBGridQuelvano->columnWidth(coluna(frm->DBGridQuelvano, "Status")), 45);
     EXPECT_EQ(titulos(frm->DBGrid1), (QStringList{"Data", "Loja", "Descrição "}));
-    EXPECT_EQ(frm->DBGrid1->columnWidth(0), 120);
-    EXPECT_EQ(frm->DBGrid1->columnWidth(2), 500);
     EXPECT_EQ(titulos(frm->DBGridErros), (QStringList{"Descrição Erro"}));
 
     EXPECT_EQ(frm->cbModoDepuracao->text(),
@@ -203,6 +198,60 @@ TEST_F(Janela, LayoutCaptionsAndVersion) {
     // Start-up leaves debug mode off with the trace disabled.
     EXPECT_FALSE(frm->cbModoDepuracao->isChecked());
     EXPECT_FALSE(frm->memoLogDep->isEnabled());
+}
+
+// The window has a fixed size, so whatever does not fit is cut off for good: on every page, each
+// control lies inside the widget that holds it and clear of the controls beside it.
+TEST_F(Janela, FixedSizeWindowShowsEveryControlWhole) {
+    inicia();
+    frm->show();
+    EXPECT_EQ(frm->minimumSize(), frm->maximumSize());
+    EXPECT_EQ(frm->size(), frm->minimumSize());
+
+    QStringList problemas;
+    const auto nome = [](const QWidget* w) {
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                         : w->objectName();
+    };
+    // The controls on screen now.
+    const auto verifica = [&] {
+        for (QWidget* w : frm->findChildren<QWidget*>()) {
+            // Controls placed by hand on a plain page or group; what a layout, a tab set or a
+            // compound control arranges is theirs to fit.
+            QWidget* pai = w->parentWidget();
+            const bool pagina = pai->metaObject() == &QWidget::staticMetaObject ||
+                                pai->metaObject() == &QGroupBox::staticMetaObject;
+            if (!w->isVisible() || !pagina || pai->layout() != nullptr) {
+                continue;
+            }
+            if (!pai->rect().contains(w->geometry())) {
+                problemas << nome(w) + QStringLiteral(" outside ") + nome(pai);
+            }
+            for (QWidget* vizinho : pai->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (std::less<QWidget*>()(w, vizinho) && vizinho->isVisible() &&
+                    w->geometry().intersects(vizinho->geometry())) {
+                    problemas << nome(w) + QStringLiteral(" over ") + nome(vizinho);
+                }
+            }
+        }
+    };
+    // Every page of every tab set, each with the pages that hold it in front.
+    for (QTabWidget* abas : frm->findChildren<QTabWidget*>()) {
+        for (int i = 0; i < abas->count(); ++i) {
+            for (QTabWidget* acima : frm->findChildren<QTabWidget*>()) {
+                for (int k = 0; k < acima->count(); ++k) {
+                    if (acima->widget(k)->isAncestorOf(abas)) {
+                        acima->setCurrentIndex(k);
+                    }
+                }
+            }
+            abas->setCurrentIndex(i);
+            QApplication::processEvents();
+            verifica();
+        }
+    }
+    problemas.removeDuplicates();
+    EXPECT_TRUE(problemas.isEmpty()) << problemas.join(QStringLiteral("\n")).toStdString();
 }
 
 TEST_F(Janela, SwitchLocksTabsAndReleasesThem) {

@@ -86,7 +86,8 @@ QGroupBox* grupoEscolha(const QString& nome, const QString& titulo, const QStrin
     const int largura = (area.width() - 16) / std::max(colunas, 1);
     for (int i = 0; i < itens.size(); ++i) {
         auto* b = new QRadioButton(itens.at(i), caixaGrupo);
-        b->setGeometry(8 + (i % colunas) * largura, 18 + (i / colunas) * 19, largura, 18);
+        // 17 high, as the check boxes: two rows fit a group 54 high.
+        b->setGeometry(8 + (i % colunas) * largura, 18 + (i / colunas) * 19, largura, 17);
         grupo->addButton(b, i);
     }
     return caixaGrupo;
