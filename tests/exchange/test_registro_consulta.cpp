@@ -252,7 +252,7 @@ std::vector<CasoRegistro> casos() {
     return c;
 }
 
-TEST_F(RegistroQuelvano, CadaRegistroGravaALinhaDecidida) {
+TEST_F(RegistroQuelvano, EachRegistrationWritesTheDecidedRow) {
     std::vector<CasoRegistro> lista = casos();
     for (const CasoRegistro& caso : lista) {
         SCOPED_TRACE(caso.nome);
@@ -287,7 +287,7 @@ TEST_F(RegistroQuelvano, CadaRegistroGravaALinhaDecidida) {
     }
 }
 
-TEST_F(RegistroQuelvano, TextosCortadosNaLarguraDaColuna) {
+TEST_F(RegistroQuelvano, TextsAreCutToTheirColumnWidth) {
     Registro r;
     r.CNPJCPFCli = QStringLiteral("12345678901234567890123");
     r.NomeCli = QString(60, u'N') + QStringLiteral("FIM");
@@ -308,7 +308,7 @@ TEST_F(RegistroQuelvano, TextosCortadosNaLarguraDaColuna) {
     EXPECT_EQ(l.fiscal, QString(34, u'F') + QStringLiteral("Ã"));
 }
 
-TEST_F(RegistroQuelvano, InsercaoRecusadaNaoDeixaLinhaEOProximoRegistroSegue) {
+TEST_F(RegistroQuelvano, RefusedInsertLeavesNoRowAndTheNextRegistrationGoesOn) {
     // The database refuses this status; the register must not keep the row for a later apply.
     dm_.FCnxGestao.fecha();
     base_.executaSql(QStringLiteral("ALTER TABLE TAB_QUELVANO ADD CONSTRAINT CK_TESTE_RECUSA "
@@ -344,7 +344,7 @@ TEST_F(RegistroQuelvano, InsercaoRecusadaNaoDeixaLinhaEOProximoRegistroSegue) {
     EXPECT_EQ(dm_.QryQuelvanoGST.atualizacoesPendentes(), 0);
 }
 
-TEST_F(RegistroQuelvano, FalhaAoRecarregarPassaAdianteSemLinha) {
+TEST_F(RegistroQuelvano, FailedReloadPassesOnWithoutARow) {
     dm_.FCnxGestao.fecha();
     EXPECT_THROW(registra(Registro{}), EBancoDados);
     EXPECT_FALSE(dm_.QryQuelvanoGST.aberta());
@@ -352,7 +352,7 @@ TEST_F(RegistroQuelvano, FalhaAoRecarregarPassaAdianteSemLinha) {
     EXPECT_TRUE(linhasDaTabela().empty());
 }
 
-TEST_F(RegistroQuelvano, ConjuntoFechadoERecarregadoComAsConsultasDeHoje) {
+TEST_F(RegistroQuelvano, ClosedRowSetIsReloadedWithTodaysConsultations) {
     insere({{1, em(Hoje.addDays(-1), 23, 59, 59)},
             {1, em(Hoje, 0, 0, 0)},
             {2, em(Hoje, 9, 30, 0)},
@@ -386,7 +386,7 @@ TEST_F(RegistroQuelvano, ConjuntoFechadoERecarregadoComAsConsultasDeHoje) {
 // A row committed after the view opened that sorts below the rows already fetched (here, after a
 // row stamped at the next midnight) must not be fetched again and listed twice: cursors read a
 // snapshot taken when they open.
-TEST_F(RegistroQuelvano, LinhaRegistradaNaoReapareceNaBusca) {
+TEST_F(RegistroQuelvano, RegisteredRowDoesNotComeBackInTheFetch) {
     insere({{1, em(Hoje, 9, 30, 0)}, {1, em(Hoje.addDays(1), 0, 0, 0)}});
     reabre();
     registra(Registro{});
@@ -394,7 +394,7 @@ TEST_F(RegistroQuelvano, LinhaRegistradaNaoReapareceNaBusca) {
               (std::vector<QDateTime>{em(Hoje.addDays(1), 0, 0, 0), em(Hoje, 9, 30, 0), Agora}));
 }
 
-TEST_F(RegistroQuelvano, VisaoAbertaEmOutraLojaEDiaPermanece) {
+TEST_F(RegistroQuelvano, ViewOpenOnAnotherStoreAndDayStays) {
     historico_.ConsultaQuelvano(5, DateTime::fromQDate(Hoje.addDays(-3)),
                                 DateTime::fromQDate(Hoje.addDays(-2)));
     Registro outraLoja;
@@ -412,7 +412,7 @@ TEST_F(RegistroQuelvano, VisaoAbertaEmOutraLojaEDiaPermanece) {
     EXPECT_EQ(linhasDaTabela().size(), 2u);
 }
 
-TEST_F(RegistroQuelvano, DiaCheioBuscaSoAlgumasLinhas) {
+TEST_F(RegistroQuelvano, BusyDayFetchesOnlyAFewRows) {
     preencheRegistroDoDia(dm_.FCnxGestao, Hoje, 10000);
     for (int i = 0; i < 3; ++i) {
         reabre();

@@ -81,7 +81,7 @@ protected:
 
 using Linhas = std::vector<std::pair<std::int64_t, QDateTime>>;
 
-TEST_F(HistoricoQuelvano, PeriodoIncluiAsDuasMeiasNoitesMaisNovaPrimeiro) {
+TEST_F(HistoricoQuelvano, PeriodIncludesBothMidnightsNewestFirst) {
     historico_.ConsultaQuelvano(0, dataHora(em(Dia, 0)), dataHora(em(Dia.addDays(1), 0)));
     db::Consulta& q = dm_.QryQuelvanoGST;
     ASSERT_TRUE(q.aberta());
@@ -94,13 +94,13 @@ TEST_F(HistoricoQuelvano, PeriodoIncluiAsDuasMeiasNoitesMaisNovaPrimeiro) {
     EXPECT_EQ(carregadas(), (Linhas{{1, em(Dia.addDays(1), 12)}, {7, em(Dia.addDays(1), 0)}}));
 }
 
-TEST_F(HistoricoQuelvano, HorasDosLimitesSaoIgnoradas) {
+TEST_F(HistoricoQuelvano, TimesOfTheLimitsAreIgnored) {
     historico_.ConsultaQuelvano(0, dataHora(em(Dia, 15, 30)), dataHora(em(Dia.addDays(1), 9, 45)));
     EXPECT_EQ(carregadas(),
               (Linhas{{7, em(Dia.addDays(1), 0)}, {2, em(Dia, 12)}, {7, em(Dia, 8, 15)}, {1, em(Dia, 0)}}));
 }
 
-TEST_F(HistoricoQuelvano, FiltroDeLojaSobreAsLinhasBuscadas) {
+TEST_F(HistoricoQuelvano, StoreFilterOverTheFetchedRows) {
     const DateTime inicio = dataHora(em(Dia, 0));
     const DateTime termino = dataHora(em(Dia.addDays(1), 0));
     db::Consulta& q = dm_.QryQuelvanoGST;
@@ -147,7 +147,7 @@ TEST_F(HistoricoQuelvano, ReloadIsAnnouncedBeforeAndAfterAlsoWhenItFails) {
     EXPECT_EQ(sinais, (QStringList{"inicio fechada 0", "fim fechada 0"}));
 }
 
-TEST(HistoricoQuelvanoTextos, CheqSatMostraSoOUTeOFF) {
+TEST(HistoricoQuelvanoTextos, CheqSatShowsOnlyOutAndOff) {
     const std::vector<std::pair<QString, QString>> casos = {
         {"OUT", "OUT"}, {"OFF", "OFF"}, {"CCF", ""}, {"NC", ""}, {"", ""}, {"out", ""}, {" OFF", ""},
     };
@@ -186,7 +186,7 @@ AparenciaCelula selecionada(AparenciaCelula a) {
     return a;
 }
 
-TEST(HistoricoQuelvanoCelulas, DecisoesPorColunaEValor) {
+TEST(HistoricoQuelvanoCelulas, DecisionsByColumnAndValue) {
     using Al = AparenciaCelula::Alinhamento;
     const QString cpf = QStringLiteral("52998224725");
     const QString abortado = QStringLiteral("ABORTADO");

@@ -44,7 +44,7 @@ protected:
     TErrosDepuracao monitor{tabela};
 };
 
-TEST_F(ErrosDepuracaoTest, EntradaEhCarimboTracoEMensagemEmOrdemDeChegada) {
+TEST_F(ErrosDepuracaoTest, EntryIsStampDashAndMessageInOrderOfArrival) {
     Gravador<QString> gravados(&monitor, &TErrosDepuracao::erroGravado);
     monitor.GravaMTabErro(QStringLiteral("Erro ao tentar reconectar-se ao banco de dados x"));
     monitor.GravaMTabErro(QStringLiteral("segunda"));
@@ -57,7 +57,7 @@ TEST_F(ErrosDepuracaoTest, EntradaEhCarimboTracoEMensagemEmOrdemDeChegada) {
     EXPECT_EQ(gravados.valores.at(1), Carimbo + " - segunda");
 }
 
-TEST_F(ErrosDepuracaoTest, MensagemLongaGuardaOsPrimeiros160CaracteresComOCarimbo) {
+TEST_F(ErrosDepuracaoTest, LongMessageKeepsTheFirst160CharactersWithTheStamp) {
     QString mensagem;
     for (int i = 0; i < 200; ++i) {
         mensagem.append(QChar(u'a' + i % 26));
@@ -72,7 +72,7 @@ TEST_F(ErrosDepuracaoTest, MensagemLongaGuardaOsPrimeiros160CaracteresComOCarimb
     EXPECT_EQ(gravados.valores, QList<QString>{esperado});
 }
 
-TEST_F(ErrosDepuracaoTest, FalhaAoGravarAbandonaAEntradaEmSilencio) {
+TEST_F(ErrosDepuracaoTest, FailureToWriteDropsTheEntrySilently) {
     monitor.defineRelogio([]() -> QDateTime { throw std::runtime_error("relógio"); });
     EXPECT_NO_THROW(monitor.GravaMTabErro(QStringLiteral("x")));
     EXPECT_EQ(tabela.quantidade(), 0);
@@ -84,13 +84,13 @@ TEST_F(ErrosDepuracaoTest, FalhaAoGravarAbandonaAEntradaEmSilencio) {
     EXPECT_EQ(outra.quantidade(), 0);
 }
 
-TEST_F(ErrosDepuracaoTest, FalhaNaoTratadaGeraExatamenteUmaEntradaComOPrefixo) {
+TEST_F(ErrosDepuracaoTest, UnhandledFailureMakesExactlyOneEntryWithThePrefix) {
     monitor.appevPrincipalException(QStringLiteral("Arquivo em uso"));
     ASSERT_EQ(tabela.quantidade(), 1);
     EXPECT_EQ(entrada(0), Carimbo + " - Exceção não tratada em bloco protegido: Arquivo em uso");
 }
 
-TEST_F(ErrosDepuracaoTest, ExecutaProtegidoTransformaQualquerFalhaNaEntrada) {
+TEST_F(ErrosDepuracaoTest, ProtectedRunTurnsAnyFailureIntoTheEntry) {
     monitor.executaProtegido([] { throw EArquivo(QStringLiteral("Acesso negado à pasta")); });
     monitor.executaProtegido([] { throw std::runtime_error("falha padrão"); });
     monitor.executaProtegido([] {});
@@ -100,7 +100,7 @@ TEST_F(ErrosDepuracaoTest, ExecutaProtegidoTransformaQualquerFalhaNaEntrada) {
     EXPECT_EQ(entrada(1), Carimbo + " - Exceção não tratada em bloco protegido: falha padrão");
 }
 
-TEST_F(ErrosDepuracaoTest, FalhaJaRegistradaPelaTrocaGeraDuasEntradas) {
+TEST_F(ErrosDepuracaoTest, FailureAlreadyListedByTheExchangeMakesTwoEntries) {
     monitor.executaProtegido([this] {
         monitor.GravaMTabErro(
             QStringLiteral("Existe arquivos temporários PDVTMP já processados, mas perdidos na pasta /m"));
@@ -110,7 +110,7 @@ TEST_F(ErrosDepuracaoTest, FalhaJaRegistradaPelaTrocaGeraDuasEntradas) {
     EXPECT_EQ(entrada(1), Carimbo + " - Exceção não tratada em bloco protegido: disco cheio");
 }
 
-TEST_F(ErrosDepuracaoTest, RastroSoComModoDepuracaoLigado) {
+TEST_F(ErrosDepuracaoTest, TraceOnlyWithDebugModeOn) {
     EXPECT_FALSE(monitor.modoDepuracao());
     EXPECT_FALSE(monitor.depuracaoHabilitada());
     Gravador<QString> linhas(&monitor, &TErrosDepuracao::linhaDepuracaoGravada);
@@ -130,7 +130,7 @@ TEST_F(ErrosDepuracaoTest, RastroSoComModoDepuracaoLigado) {
     EXPECT_EQ(tabela.quantidade(), 0);
 }
 
-TEST_F(ErrosDepuracaoTest, DesligarMantemAsLinhasEDesabilitaAVisao) {
+TEST_F(ErrosDepuracaoTest, SwitchingOffKeepsTheLinesAndDisablesTheView) {
     Gravador<bool> modo(&monitor, &TErrosDepuracao::modoDepuracaoAlterado);
     monitor.setModoDepuracao(true);
     monitor.setModoDepuracao(true);
@@ -143,7 +143,7 @@ TEST_F(ErrosDepuracaoTest, DesligarMantemAsLinhasEDesabilitaAVisao) {
     EXPECT_EQ(modo.valores, (QList<bool>{true, false}));
 }
 
-TEST_F(ErrosDepuracaoTest, LimparEsvaziaORastroComOuSemModoDepuracao) {
+TEST_F(ErrosDepuracaoTest, ClearingEmptiesTheTraceWithOrWithoutDebugMode) {
     for (const bool ligadoAoLimpar : {true, false}) {
         SCOPED_TRACE(ligadoAoLimpar);
         monitor.setModoDepuracao(true);
@@ -170,7 +170,7 @@ struct CasoPasta {
 
 class VerificaPastaTest : public ::testing::TestWithParam<CasoPasta> {};
 
-TEST_P(VerificaPastaTest, ProcuraRetagDeQualquerTipoSemDiferencaDeCaixa) {
+TEST_P(VerificaPastaTest, FindsRetagOfAnyKindIgnoringCase) {
     const CasoPasta caso = GetParam();
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoPasta{"PDVTMP.001", false, false}, CasoPasta{"XRETAG.001", false, false},
                       CasoPasta{"RETAGX", false, false}));
 
-TEST(VerificaPasta, PastaAusenteOuVaziaInformaAusencia) {
+TEST(VerificaPasta, MissingOrEmptyFolderHasNone) {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     EXPECT_FALSE(TErrosDepuracao::existeArquivoRetag(pasta.path()));
@@ -201,7 +201,7 @@ TEST(VerificaPasta, PastaAusenteOuVaziaInformaAusencia) {
 
 // --- in-memory table ---
 
-TEST(TabelaMemoria, CortaNaLarguraMantemOrdemELinhaAtual) {
+TEST(TabelaMemoria, CutsToTheWidthKeepingOrderAndCurrentRow) {
     db::TabelaMemoria t{
         {{QStringLiteral("A"), 3, QStringLiteral("Rótulo A")}, {QStringLiteral("B"), 0, QString()}}};
     EXPECT_EQ(t.linhaAtual(), -1);
@@ -216,14 +216,14 @@ TEST(TabelaMemoria, CortaNaLarguraMantemOrdemELinhaAtual) {
     EXPECT_EQ(t.colunas().at(0).rotulo, QStringLiteral("Rótulo A"));
 }
 
-TEST(TabelaMemoria, ColunaDesconhecidaFalhaSemAcrescentar) {
+TEST(TabelaMemoria, UnknownColumnFailsWithoutAdding) {
     db::TabelaMemoria t{{{QStringLiteral("DES_ERRO"), 160, QString()}}};
     EXPECT_THROW(t.acrescenta(QStringLiteral("OUTRA"), QStringLiteral("x")), EBancoDados);
     EXPECT_EQ(t.quantidade(), 0);
     EXPECT_THROW(t.valor(0, QStringLiteral("OUTRA")), EBancoDados);
 }
 
-TEST(TabelaMemoria, CorteNaoPartePardeSubstitutos) {
+TEST(TabelaMemoria, CutDoesNotSplitASurrogatePair) {
     db::TabelaMemoria t{{{QStringLiteral("A"), 3, QString()}}};
     // "ab" followed by a character outside the basic plane (two UTF-16 units).
     t.acrescenta(QStringLiteral("A"), QStringLiteral("ab") + QString::fromUcs4(U"\U0001F600") + "c");

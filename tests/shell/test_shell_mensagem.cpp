@@ -32,7 +32,7 @@ struct CasoConsole {
     const char* linha; // UTF-8
 };
 
-TEST(MensagemConsole, ImprimeTituloDoisPontosETexto) {
+TEST(MensagemConsole, PrintsTitleColonAndText) {
     const CasoConsole casos[] = {
         {[](TMensagemSistema& m) {
              m.Mensagem(QStringLiteral("Quelvano - Atenção"),
@@ -51,14 +51,14 @@ TEST(MensagemConsole, ImprimeTituloDoisPontosETexto) {
     }
 }
 
-TEST(MensagemConsole, EscreveNoErroPadraoPorOmissao) {
+TEST(MensagemConsole, WritesToStandardErrorByDefault) {
     ::testing::internal::CaptureStderr();
     MensagemConsole console;
     console.MensagemErro(QStringLiteral("Já existe uma instância"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Quelvano - Erro: Já existe uma instância\n");
 }
 
-TEST(MensagemTeste, RegistraTituloTextoETipoDasCaixasPadrao) {
+TEST(MensagemTeste, RecordsTitleTextAndKindOfTheStandardBoxes) {
     MensagemTeste m;
     m.MensagemInformacao(QStringLiteral("a"));
     m.MensagemErro(QStringLiteral("b"));
