@@ -33,8 +33,8 @@
 // program runs as a copy under a unique name in a temporary folder and is ended by SIGTERM.
 //
 // Installation files, request lines, the publishing of a request and the test server are the
-// product's and the tests' own (GravaSCONF, MontaLinhaConsulta, RenomeiaSemSubstituir,
-// teste::servidorTeste), so the benchmark drives the program exactly as they do.
+// product's and the tests' own (GravaSCONF, MontaLinhaConsulta, GravaArquivoNovo and
+// RenomeiaSemSubstituir, teste::servidorTeste), so the benchmark drives the program exactly as they do.
 #include "data/EscritaSCONF.h"
 #include "data/UCrypto.h"
 #include "data/UUtilidades.h"
@@ -189,9 +189,10 @@ QString extensao(int e) {
 // Written under another name and renamed into place, as a terminal publishes a request; the
 // rename never replaces.
 void depoePedido(const QString& manda, int ext, const QByteArray& conteudo) {
-    const QString temporario = CaminhoArquivo(manda, QStringLiteral("BENCH.") + extensao(ext));
-    GravaArquivo(temporario, conteudo);
-    RenomeiaSemSubstituir(temporario, CaminhoArquivo(manda, QStringLiteral("RETAG.") + extensao(ext)));
+    const QString temporario = QStringLiteral("BENCH.") + extensao(ext);
+    GravaArquivoNovo(manda, temporario, conteudo);
+    RenomeiaSemSubstituir(CaminhoArquivo(manda, temporario),
+                          CaminhoArquivo(manda, QStringLiteral("RETAG.") + extensao(ext)));
 }
 
 // Reads and removes a reply; its text.

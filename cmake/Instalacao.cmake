@@ -20,11 +20,8 @@ configure_file(${QUELVANO_PACKAGING_DIR}/quelvano.service.in ${CMAKE_BINARY_DIR}
                @ONLY)
 
 # Programs.
-foreach(programa quelvanod quelvano-pdv quelvano-sconf)
-  if(TARGET ${programa})
-    install(TARGETS ${programa} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT servico)
-  endif()
-endforeach()
+install(TARGETS quelvanod quelvano-pdv quelvano-sconf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT servico)
 install(TARGETS quelvano RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT janela)
 
 # The unit and its environment file; the file holds secrets (the package's postinst gives it to
@@ -48,16 +45,11 @@ install(FILES ${QUELVANO_CAPTURAS} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/
         COMPONENT servico)
 
 # The unit passes systemd's own check, on a staged installation of the service's component so
-# that its ExecStart names a program that is there (until the build has the service program, the
-# check expects that one complaint).
+# that its ExecStart names a program that is there.
 if(BUILD_TESTING)
-  set(QUELVANO_SEM_PROGRAMA)
-  if(NOT TARGET quelvanod)
-    set(QUELVANO_SEM_PROGRAMA --sem-programa)
-  endif()
   add_test(NAME UnidadeSystemd
            COMMAND bash ${QUELVANO_PACKAGING_DIR}/verifica-unidade.sh ${CMAKE_BINARY_DIR}
-                   ${QUELVANO_UNIT_DIR}/quelvano.service ${QUELVANO_SEM_PROGRAMA})
+                   ${QUELVANO_UNIT_DIR}/quelvano.service)
   # 77: systemd-analyze is not installed.
   set_tests_properties(UnidadeSystemd PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -1,16 +1,13 @@
 #!/usr/bin/env bash
 # Checks the service unit with `systemd-analyze verify` on a staged installation of the service's
 # component, so that the program named by ExecStart is really there:
-#   verifica-unidade.sh BUILD_DIR UNIT [--sem-programa]   (UNIT relative to the install prefix)
+#   verifica-unidade.sh BUILD_DIR UNIT   (UNIT relative to the install prefix)
 # Fails on any complaint about the unit, warnings included (systemd only warns about an unknown
 # or misspelt setting, and ignores it). Exits 77 (skipped) where systemd-analyze is missing.
-# --sem-programa: the build has no service program yet, so the one complaint that ExecStart names
-# a missing program is expected (and required).
 set -euo pipefail
 
 build=$1
 unidade=$2
-sem_programa=${3:-}
 if ! command -v systemd-analyze >/dev/null; then
   echo "systemd-analyze not found (package systemd): skipped"
   exit 77
@@ -34,16 +31,6 @@ arquivo=$raiz$prefixo/$unidade
 
 estado=0
 saida=$(systemd-analyze verify --root="$raiz" --man=no --generators=no "$arquivo" 2>&1) || estado=$?
-if [ "$sem_programa" = --sem-programa ]; then
-  falta="quelvano.service: Command .*/quelvanod is not executable: No such file or directory"
-  if ! grep -qx "$falta" <<<"$saida"; then
-    echo "$saida"
-    echo "expected only: $falta" >&2
-    exit 1
-  fi
-  saida=$(grep -vx "$falta" <<<"$saida" || true)
-  estado=0
-fi
 if [ "$estado" -ne 0 ] || grep -q quelvano <<<"$saida"; then
   echo "$saida"
   exit 1

@@ -51,7 +51,7 @@ TEST_P(HeadlessEstado, SettingsAreReadFromAndSavedIntoTheStateFolder) {
     EXPECT_TRUE(salvos.CodFon());
     // Exactly the settings and the mark: the program keeps nothing else there.
     EXPECT_EQ(estado.names(),
-              (QStringList{QStringLiteral("QUELVANO.ini"), inst.nomeExe + QStringLiteral(".lock")}));
+              (QStringList{QStringLiteral("QUELVANO.ini"), inst.nomeMarca() + QStringLiteral(".lock")}));
 }
 
 TEST_P(HeadlessEstado, TheMarkInTheStateFolderKeepsASecondCopyOut) {

@@ -85,6 +85,10 @@ InstalacaoHeadless::InstalacaoHeadless(ProgramaHeadless aPrograma) : programa(aP
     sconf.campos[29] = QStringLiteral("100");
 }
 
+QString InstalacaoHeadless::nomeMarca() const {
+    return programa == ProgramaHeadless::Quelvanod ? nomeExe.chopped(1) : nomeExe;
+}
+
 QString InstalacaoHeadless::copiaOutroPrograma() const {
     const bool servico = programa == ProgramaHeadless::Quelvanod;
     const QString nome = servico ? nomeExe.chopped(1) : nomeExe + QLatin1Char('d');

@@ -54,6 +54,10 @@ public:
     QString nomeExe;  // "qvtest-" and 8 hexadecimal digits; the service program's copy ends in "d"
     QString exe;      // the copy's full path
 
+    // The name of the single-instance mark the copy takes: the window program's file name, which
+    // for the service program's copy is its own without the final "d".
+    QString nomeMarca() const;
+
     // The other program copied beside this one under its sibling name (the service program's name
     // is the window program's with a final "d"); its path. Both then share the folders, the
     // installation file and the single-instance marks.
