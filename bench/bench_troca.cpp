@@ -21,7 +21,8 @@
 //   --latency M   single requests, one at a time, for the latency (default 100; --quick: 20)
 //   --window W    requests waiting in the send folder at most (default and limit 1000: one per
 //                 extension 000-999)
-//   --quelvano    the program to copy and run (default: the one of this build)
+//   --quelvano    the program to copy and run: the service program quelvanod, or the window program
+//                 quelvano, run with --headless (default: the service program of this build)
 //
 // Printed: files per second over the whole run; the per-file cost inside ticks (the gaps between
 // replies, the timer's pauses left out) and CPU per file (every thread), each next to the warm
@@ -56,6 +57,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -106,7 +108,7 @@ struct Opcoes {
     int janela = MaxExtensoes;
     bool piso = true;
     bool servico = true;
-    QString quelvano = QStringLiteral(QUELVANO_EXE);
+    QString quelvano = QStringLiteral(QUELVANOD_EXE);
 };
 
 // ---- database ---------------------------------------------------------------------------------
@@ -505,7 +507,9 @@ public:
         proc_.setWorkingDirectory(inst.bin);
         proc_.setStandardOutputFile(inst.bin + QStringLiteral("/stdout.txt"));
         proc_.setStandardErrorFile(inst.bin + QStringLiteral("/stderr.txt"));
-        proc_.start(exe_, {QStringLiteral("--headless")});
+        // The service program is always headless; the window program is told to be.
+        const bool servico = QFileInfo(original).fileName().endsWith(u'd');
+        proc_.start(exe_, servico ? QStringList{} : QStringList{QStringLiteral("--headless")});
         if (!proc_.waitForStarted(30000)) {
             falha(QStringLiteral("cannot start ") + exe_);
         }
