@@ -73,6 +73,8 @@ if [ -n "$proxy" ]; then
 fi
 
 raiz=$(mktemp -d /var/tmp/quelvano-root.XXXXXX)
+# The root of a Debian system: every user walks through it (mktemp makes it 0700).
+chmod 0755 "$raiz"
 unshare_pid=""
 servico_pid=""
 montados=()
@@ -133,7 +135,7 @@ for gui in libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
   fi
 done
 no_root getent passwd quelvano >/dev/null || die "no user quelvano"
-modo=$(stat -c '%U:%G %a' "$raiz/etc/default/quelvano")
+modo=$(no_root stat -c "%U:%G %a" /etc/default/quelvano)
 [ "$modo" = "root:quelvano 640" ] || die "/etc/default/quelvano is $modo, not root:quelvano 640"
 for programa in quelvanod quelvano-pdv quelvano-sconf; do
   versao=$(no_root "$programa" --version) || die "$programa --version"
