@@ -10,7 +10,7 @@ TServicoQuelvano::TServicoQuelvano(TMensagemSistema& mensagens, AmbienteSistema 
       retorno(dm, parametros, *this), senha(dm.QryVerificaSenha), registro(historico, parametros),
       fechamento(parametros, mensagens,
                  {[this] { setTsPrincipal(false); }, [this] { emit fechamentoSolicitado(); }}),
-      troca({*this, *this, avaliacao, retorno, senha, registro, *this, fechamento}) {
+      troca({*this, *this, avaliacao, retorno, senha, registro, *this, fechamento}), chegada(troca, *this) {
     // Direct: the box is shown inside the reaction, before it goes on, as the registry reports it.
     connect(
         &registroCheques, &TRegistroCheques::aviso, this,
@@ -30,6 +30,7 @@ void TServicoQuelvano::setTsPrincipal(bool ligado) {
     } else {
         troca.tmStatusSaldoCli.stop();
     }
+    chegada.ativa(ligado);
     emit tsPrincipalAlterado(ligado);
     if (ligado) {
         const DateTime hoje = DateTime::today();

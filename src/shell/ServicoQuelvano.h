@@ -4,6 +4,7 @@
 #include "data/ParametrosComportamento.h"
 #include "data/RegistroCheques.h"
 #include "exchange/AvaliacaoCliente.h"
+#include "exchange/ChegadaPedidos.h"
 #include "exchange/IConexaoGestao.h"
 #include "exchange/IControlesTroca.h"
 #include "exchange/IMonitor.h"
@@ -32,8 +33,8 @@ public:
                               QObject* parent = nullptr);
     ~TServicoQuelvano() override;
 
-    // The activation switch tsPrincipal: the exchange timer runs exactly while it is on; switching
-    // it on reloads the consultations of today for all stores.
+    // The activation switch tsPrincipal: the exchange timer runs, and the send folder is watched,
+    // exactly while it is on; switching it on reloads the consultations of today for all stores.
     bool tsPrincipal() const { return tsPrincipal_; }
     void setTsPrincipal(bool ligado);
 
@@ -49,6 +50,7 @@ public:
     TRegistroConsulta registro;
     TFechamentoAutomatico fechamento;
     TrocaPDV troca;
+    TChegadaPedidos chegada; // a request in place starts the tick at once while the switch is on
 
 signals:
     void tsPrincipalAlterado(bool ligado);

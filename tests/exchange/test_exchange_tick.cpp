@@ -1,3 +1,4 @@
+#include "exchange/ChegadaPedidos.h"
 #include "exchange/IConexaoGestao.h"
 #include "exchange/IConsultaCliente.h"
 #include "exchange/IControlesTroca.h"
@@ -20,8 +21,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
+#include <QThread>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -82,6 +85,7 @@ public:
     std::vector<bool> timerAtivoNasEtapas;
 
     TrocaPDV troca{TrocaPDV::Dependencias{*this, *this, *this, *this, *this, *this, *this, *this}};
+    TChegadaPedidos chegada{troca, *this};
 
     void tick() { troca.tmStatusSaldoCliTimer(); }
 
@@ -929,6 +933,188 @@ TEST_F(Tick, TimerDrivesTheTicks) {
     EXPECT_GE(a.fechamentos, 3);
     EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001"}));
     EXPECT_EQ(a.registros.size(), 1u);
+}
+
+// ---- a request in place starts the tick at once ----
+
+// Lets the event loop run for `ms`, or until `condicao` holds.
+bool processaAte(const std::function<bool()>& condicao, int ms) {
+    QDeadlineTimer prazo(ms);
+    while (!condicao() && !prazo.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return condicao();
+}
+void processaPor(int ms) {
+    processaAte([] { return false; }, ms);
+}
+
+// The switch on as the service leaves it, with a timer too slow to answer anything in a test: what
+// gets answered was started by its arrival.
+class Chegada : public ::testing::Test {
+protected:
+    static constexpr int UmaHora = 3600 * 1000;
+    Ambiente a;
+
+    void SetUp() override {
+        a.troca.tmStatusSaldoCli.setInterval(UmaHora);
+        a.troca.tmStatusSaldoCli.start();
+        a.chegada.ativa(true);
+        ASSERT_TRUE(a.chegada.observando());
+    }
+    qsizetype ticks() const { return a.rastro.filter(QStringLiteral("Não Encontrou Arquivo")).size(); }
+    bool respostas(int n) const { return a.recebe.names().size() == n; }
+};
+
+TEST_F(Chegada, ARequestInPlaceIsAnsweredWithoutWaitingForTheTimer) {
+    struct Caso {
+        const char* oQue;
+        std::function<void(Ambiente&)> deixa;
+    };
+    const Caso casos[] = {
+        {"written and closed",
+         [](Ambiente& x) { x.manda.write("RETAG.001", arquivoPedido({linhaConsulta()})); }},
+        {"renamed into place",
+         [](Ambiente& x) {
+             x.manda.write("ESCREVE.001", arquivoPedido({linhaConsulta()}));
+             ASSERT_TRUE(QFile::rename(x.manda.filePath("ESCREVE.001"), x.manda.filePath("retag.001")));
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.oQue);
+        Ambiente amb;
+        amb.troca.tmStatusSaldoCli.setInterval(UmaHora);
+        amb.troca.tmStatusSaldoCli.start();
+        amb.chegada.ativa(true);
+        c.deixa(amb);
+        ASSERT_TRUE(processaAte([&] { return amb.fechamentos == 1; }, 10000));
+        EXPECT_EQ(amb.recebe.names(), QStringList({"RETAG.001"}));
+        EXPECT_TRUE(amb.manda.names().isEmpty());
+        EXPECT_EQ(amb.registros.size(), 1u);
+        // The tick is the timer's own: stopped while it ran, started again after it.
+        EXPECT_EQ(amb.timerAtivoNasEtapas, std::vector<bool>({false}));
+        EXPECT_TRUE(amb.troca.tmStatusSaldoCli.isActive());
+        EXPECT_GT(amb.troca.tmStatusSaldoCli.remainingTime(), UmaHora - 60000);
+        // Its own claim and the clean-up start nothing more.
+        processaPor(200);
+        EXPECT_EQ(amb.fechamentos, 1);
+    }
+}
+
+TEST_F(Chegada, AFileStillBeingWrittenStartsNothingUntilItIsClosed) {
+    const QByteArray pedido = arquivoPedido({linhaConsulta()});
+    const int fd = ::open(QFile::encodeName(a.manda.filePath("RETAG.001")).constData(),
+                          O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, pedido.constData(), 20), 20);
+    processaPor(300);
+    EXPECT_EQ(ticks(), 0);
+    EXPECT_EQ(a.manda.names(), QStringList({"RETAG.001"}));
+
+    ASSERT_EQ(::write(fd, pedido.constData() + 20, static_cast<size_t>(pedido.size() - 20)),
+              pedido.size() - 20);
+    ::close(fd);
+    ASSERT_TRUE(processaAte([&] { return respostas(1); }, 10000));
+    ASSERT_EQ(a.avaliadas.size(), 1u);
+    EXPECT_EQ(a.avaliadas[0].linha, linhaConsulta());
+}
+
+TEST_F(Chegada, AnArrivalWhileTheSwitchIsOffStartsNothing) {
+    struct Caso {
+        const char* oQue;
+        std::function<void(Ambiente&)> desliga;
+    };
+    const Caso casos[] = {
+        // The switch went off: the folder is no longer watched.
+        {"switched off",
+         [](Ambiente& x) {
+             x.ligado = false;
+             x.troca.tmStatusSaldoCli.stop();
+             x.chegada.ativa(false);
+         }},
+        // The switch reads off before the arrival is handled.
+        {"switch read off", [](Ambiente& x) { x.ligado = false; }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.oQue);
+        Ambiente amb;
+        amb.troca.tmStatusSaldoCli.setInterval(UmaHora);
+        amb.troca.tmStatusSaldoCli.start();
+        amb.chegada.ativa(true);
+        c.desliga(amb);
+        amb.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+        processaPor(300);
+        EXPECT_TRUE(amb.rastro.isEmpty());
+        EXPECT_EQ(amb.conexoes, 0);
+        EXPECT_EQ(amb.fechamentos, 0);
+        EXPECT_EQ(amb.manda.names(), QStringList({"RETAG.001"}));
+        EXPECT_TRUE(amb.recebe.names().isEmpty());
+    }
+}
+
+TEST_F(Chegada, ABurstDuringATickIsTakenByOneNextTick) {
+    a.aoAvaliar = [&](DadosConsultaCliente&) {
+        if (a.avaliadas.empty()) {
+            for (int i = 2; i <= 9; ++i) {
+                a.manda.write(QStringLiteral("RETAG.00%1").arg(i), arquivoPedido({linhaConsulta()}));
+            }
+        }
+    };
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    ASSERT_TRUE(processaAte([&] { return respostas(9); }, 10000)) << a.recebe.names().join(' ').toStdString();
+    processaPor(300);
+    EXPECT_EQ(ticks(), 2);
+    EXPECT_EQ(a.fechamentos, 2);
+    EXPECT_EQ(a.conexoes, 9);
+    EXPECT_TRUE(a.manda.names().isEmpty());
+    EXPECT_TRUE(a.naoTratadas.isEmpty());
+}
+
+TEST_F(Chegada, ATickRunningAnEventLoopOfItsOwnLeavesTheArrivalToTheTimer) {
+    // A step that waits in an event loop (a message box) while a request arrives.
+    a.aoAvaliar = [&](DadosConsultaCliente&) {
+        if (a.avaliadas.empty()) {
+            a.manda.write("RETAG.002", arquivoPedido({linhaConsulta()}));
+            processaPor(200);
+        }
+    };
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    ASSERT_TRUE(processaAte([&] { return a.fechamentos == 1; }, 10000));
+    processaPor(200);
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001"}));
+    EXPECT_EQ(a.manda.names(), QStringList({"RETAG.002"}));
+
+    a.troca.tmStatusSaldoCli.setInterval(1);
+    a.troca.tmStatusSaldoCli.start();
+    ASSERT_TRUE(processaAte([&] { return respostas(2); }, 10000));
+    EXPECT_TRUE(a.naoTratadas.isEmpty());
+}
+
+TEST_F(Chegada, ASendFolderThatCameBackIsWatchedAgainFromTheTimersNextTick) {
+    const QString pasta = a.manda.path();
+    ASSERT_TRUE(QDir(pasta).removeRecursively());
+    ASSERT_TRUE(processaAte([&] { return !a.chegada.observando(); }, 10000));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+
+    a.troca.tmStatusSaldoCli.setInterval(1);
+    a.troca.tmStatusSaldoCli.start();
+    ASSERT_TRUE(processaAte([&] { return a.chegada.observando(); }, 10000));
+    a.troca.tmStatusSaldoCli.setInterval(UmaHora);
+    a.troca.tmStatusSaldoCli.start();
+    const int antes = a.fechamentos;
+
+    a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
+    ASSERT_TRUE(processaAte([&] { return respostas(1); }, 10000));
+    EXPECT_EQ(a.fechamentos, antes + 1);
+}
+
+TEST_F(Chegada, ASendFolderThatIsAlsoTheReceiveFolderIsLeftToTheTimer) {
+    // Each reply published there would start the next tick at once, and so on without end.
+    Ambiente amb;
+    amb.pastaRecebe = amb.manda.path() + QStringLiteral("/.");
+    amb.chegada.ativa(true);
+    EXPECT_FALSE(amb.chegada.observando());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/db/Consulta.h"
 #include "shell/ServicoQuelvano.h"
 #include "support/BaseGestaoTeste.h"
+#include "support/HeadlessTeste.h"
 #include "support/ImpressaoQt.h"
 #include "support/MensagemTeste.h"
 #include "support/SconfTeste.h"
@@ -121,6 +122,23 @@ TEST_F(ServicoPontaAPonta, StoreWithoutTheOnlineModuleIsAnsweredAsAborted) {
     EXPECT_EQ(r.mid(36, 3), "000");
     EXPECT_EQ(r.mid(144, 48).trimmed(), "Módulo ON-LINE não habilitado nesta loja.");
     EXPECT_EQ(r.mid(69, 12), "000000000000");
+}
+
+// With the timer an hour away, only the arrival of the file can have started the tick; switched off,
+// an arrival starts nothing.
+TEST_F(ServicoPontaAPonta, ARequestInPlaceIsAnsweredAtOnceWhileTheSwitchIsOn) {
+    servico->troca.tmStatusSaldoCli.setInterval(3600 * 1000);
+    servico->troca.tmStatusSaldoCli.start();
+    deixaPedido(QStringLiteral("RETAG.001"), {linhaClienteDemo()});
+    ASSERT_TRUE(esperaAte([&] { return QFile::exists(QDir(recebe).filePath(QStringLiteral("RETAG.001"))); }));
+    EXPECT_EQ(deCp1252(resposta(QStringLiteral("RETAG.001"))).mid(39, 30).trimmed(), "NADA CONSTA");
+
+    servico->setTsPrincipal(false);
+    deixaPedido(QStringLiteral("RETAG.002"), {linhaClienteDemo()});
+    esperaAte([] { return false; }, 300);
+    EXPECT_EQ(QDir(manda).entryList(QDir::Files), QStringList({QStringLiteral("RETAG.002")}));
+    EXPECT_FALSE(QFile::exists(QDir(recebe).filePath(QStringLiteral("RETAG.002"))));
+    EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
 }
 
 } // namespace
