@@ -1,17 +1,19 @@
 // Throughput, latency and memory of the running exchange. A copy of the headless program runs on
 // a demo database of its own (embedded, or on the test server with --tcp) while this program drops
 // request files into its send folder and takes the replies from its receive folder, as the
-// terminals do. Next to it, the floor: the same tick run in this process over files dropped
-// beforehand, one loop over all of them with the connection re-opened per file, as the tick does.
+// terminals do. Next to it, the floors: the same tick run in this process over files dropped
+// beforehand, one tick over all of them, with four rules for the connection before each file.
 //
 //   bench_troca [--quick] [--files N] [--floor-files F] [--rows R] [--tcp] [--latency M]
-//               [--window W] [--buffers P] [--quelvano PATH] [--no-floor] [--no-service]
+//               [--window W] [--buffers P] [--idle S] [--quelvano PATH] [--no-floor] [--no-service]
 //
 //   --files N     request files through the running program (default 1000; --quick: 200)
-//   --floor-files F  files through each of the two floors (default 500; --quick: 100): the tick as
-//                 it runs, whose re-open opens the new session before closing the old one (warm:
-//                 the floor the running program is held to), and the connection closed before each
-//                 file (cold: every re-open opens the database afresh, for comparison)
+//   --floor-files F  files through each floor (default 500; --quick: 100). The floors: one
+//                 connection kept, nothing checked (the floor the running program is held to); the
+//                 tick as it runs (its own connection rule); the connection re-opened per file, the
+//                 new session opened before the old one is closed (warm: what the tick did before
+//                 it kept its connection); and closed before each file (cold: every re-open opens
+//                 the database afresh)
 //   --rows R      consultations registered today before anything starts (default 0)
 //   --buffers P   page cache of the demo database, in pages (gfix -buffers, before it is copied);
 //                 the service keeps the database open, so its memory grows with the pages it
@@ -21,14 +23,19 @@
 //   --latency M   single requests, one at a time, for the latency (default 100; --quick: 20)
 //   --window W    requests waiting in the send folder at most (default and limit 1000: one per
 //                 extension 000-999)
+//   --idle S      seconds the running program is left idle while its CPU is measured (default 5;
+//                 --quick: 2)
 //   --quelvano    the program to copy and run: the service program quelvanod, or the window program
 //                 quelvano, run with --headless (default: the service program of this build)
 //
 // Printed: files per second over the whole run; the per-file cost inside ticks (the gaps between
-// replies, the timer's pauses left out) and CPU per file (every thread), each next to the warm
-// floor; the status codes of the replies; VmHWM/VmRSS after start, after 1000 files and at the
-// end; the latency percentiles of single requests, each dropped at a random moment of the timer's
-// period. The machine's load average is printed too: wall times follow it, CPU times much less.
+// replies, the timer's pauses left out) and CPU per file (every thread), each next to the floor
+// that keeps one connection; the status codes of the replies; VmHWM/VmRSS after start, after 1000
+// files and at the end; the latency percentiles of single requests, each dropped at a random
+// moment of the timer's period; the CPU of the idle program. With --tcp every client connection
+// goes through a counting relay (ProxyContagem), and the exchanges with the server per file are
+// printed for each floor and for the running program: over a WAN each one costs a network delay.
+// The machine's load average is printed too: wall times follow it, CPU times much less.
 //
 // The closing sequence of the program ends every process with its executable's name, so the
 // program runs as a copy under a unique name in a temporary folder and is ended by SIGTERM.
@@ -36,10 +43,15 @@
 // Installation files, request lines, the publishing of a request and the test server are the
 // product's and the tests' own (GravaSCONF, MontaLinhaConsulta, GravaArquivoNovo and
 // RenomeiaSemSubstituir, teste::servidorTeste), so the benchmark drives the program exactly as they do.
+#include "ProxyContagem.h"
 #include "data/EscritaSCONF.h"
 #include "data/UCrypto.h"
 #include "data/UUtilidades.h"
+#include "exchange/IConexaoGestao.h"
+#include "exchange/IControlesTroca.h"
+#include "exchange/IMonitor.h"
 #include "exchange/TerminalPDV.h"
+#include "exchange/TrocaPDV.h"
 #include "monitor/LogAplicacao.h"
 #include "platform/Arquivos.h"
 #include "platform/InstanciaUnica.h"
@@ -105,6 +117,7 @@ struct Opcoes {
     int linhas = 0;
     bool tcp = false;
     int latencia = 100;
+    int ociosoS = 5;
     int janela = MaxExtensoes;
     bool piso = true;
     bool servico = true;
@@ -421,21 +434,69 @@ private:
     }
 };
 
-// ---- the floor: the tick in this process --------------------------------------------------------
+// ---- the floors: the tick in this process ------------------------------------------------------
+
+// The exchanges with the server so far; zero without the relay (embedded).
+std::uint64_t idasAte(const ProxyContagem* proxy) {
+    return proxy != nullptr ? proxy->contagem().idas : 0;
+}
 
 struct Resultado {
     int arquivos = 0;
     double wallMs = 0;
     double cpuMs = 0;
+    std::uint64_t idas = 0; // exchanges with the server (through the relay)
+};
+
+// The connection before each file, for the floors that do not use the service's own rule.
+class ConexaoPiso : public IConexaoGestao {
+public:
+    enum class Regra { Mantida, Reaberta };
+    ConexaoPiso(db::Conexao& conexao, Regra regra) : conexao_(conexao), regra_(regra) {}
+    bool Conectar(QString& erro, bool) override {
+        try {
+            if (regra_ == Regra::Reaberta) {
+                conexao_.reabre();
+            } else if (!conexao_.aberta()) {
+                conexao_.abre();
+            }
+            return true;
+        } catch (const EQuelvano& e) {
+            erro = e.mensagem();
+            return false;
+        }
+    }
+
+private:
+    db::Conexao& conexao_;
+    Regra regra_;
+};
+
+// The folders, the switch and the monitor of the service, for a tick built here.
+class ControlesPiso : public IControlesTroca, public IMonitor {
+public:
+    ControlesPiso(const Instalacao& inst, TErrosDepuracao& erros) : inst_(inst), erros_(erros) {}
+    bool tsPrincipalLigado() const override { return true; }
+    QString PathManda() const override { return inst_.manda; }
+    QString PathRecebe() const override { return inst_.recebe; }
+    void GravaMTabErro(const QString& DesErro) override { erros_.GravaMTabErro(DesErro); }
+    void PR_ModoDepuracao(const QString& pValor) override { erros_.PR_ModoDepuracao(pValor); }
+    void appevPrincipalException(const QString& m) override { erros_.appevPrincipalException(m); }
+
+private:
+    const Instalacao& inst_;
+    TErrosDepuracao& erros_;
 };
 
 struct Piso {
-    Resultado quente; // the tick as it runs: the database stays open from one re-open to the next
-    Resultado frio;   // the connection closed before each file: every re-open opens the database afresh
+    Resultado mantida;  // one connection kept, nothing checked: the floor
+    Resultado tick;     // the tick as it runs, with the service's own connection rule
+    Resultado reaberta; // re-opened per file, new session first (warm)
+    Resultado fria;     // closed before each file: every re-open opens the database afresh
 };
 
-// The two floors take turns in batches, so that the machine's load weighs on both alike.
-Piso medePiso(const Instalacao& inst, int arquivos) {
+// The floors take turns in batches, so that the machine's load weighs on all of them alike.
+Piso medePiso(const Instalacao& inst, int arquivos, const ProxyContagem* proxy) {
     MensagemConsole mensagens;
     AmbienteSistema ambiente{
         inst.bin, [](const QString& nome) { return qEnvironmentVariable(nome.toLocal8Bit().constData()); }};
@@ -449,18 +510,33 @@ Piso medePiso(const Instalacao& inst, int arquivos) {
     // The ticks are called here; the timer never fires without an event loop.
     servico.troca.tmStatusSaldoCli.stop();
 
+    // The same steps as the service's tick, with another connection rule.
+    ControlesPiso controles(inst, servico.errosDepuracao);
+    ConexaoPiso mantida(servico.dm.FCnxGestao, ConexaoPiso::Regra::Mantida);
+    ConexaoPiso reaberta(servico.dm.FCnxGestao, ConexaoPiso::Regra::Reaberta);
+    auto troca = [&](IConexaoGestao& conexao) {
+        return std::make_unique<TrocaPDV>(
+            TrocaPDV::Dependencias{controles, conexao, servico.avaliacao, servico.retorno, servico.senha,
+                                   servico.registro, controles, servico.fechamento});
+    };
+    const std::unique_ptr<TrocaPDV> trocaMantida = troca(mantida);
+    const std::unique_ptr<TrocaPDV> trocaReaberta = troca(reaberta);
+
     // One tick over `quantos` files; cold: one tick per file, the connection closed before each.
-    auto lote = [&](int inicio, int quantos, Resultado& r, bool frio) {
+    auto lote = [&](int inicio, int quantos, Resultado& r, TrocaPDV& t, bool frio) {
         const auto tick = [&] {
             const double cpu0 = cpuMsProprio();
+            const std::uint64_t idas0 = idasAte(proxy);
             const auto t0 = Relogio::now();
             if (frio) {
                 servico.dm.FCnxGestao.fecha();
             }
-            servico.troca.tmStatusSaldoCliTimer();
+            t.tmStatusSaldoCliTimer();
+            t.tmStatusSaldoCli.stop();
             const auto t1 = Relogio::now();
             r.cpuMs += cpuMsProprio() - cpu0;
             r.wallMs += msEntre(t0, t1);
+            r.idas += idasAte(proxy) - idas0;
         };
         for (int k = 0; k < quantos; ++k) {
             depoePedido(inst.manda, k, conteudoPedido(inicio + k));
@@ -475,18 +551,23 @@ Piso medePiso(const Instalacao& inst, int arquivos) {
         const int respostas =
             static_cast<int>(QDir(inst.recebe).entryList({QStringLiteral("RETAG.*")}, QDir::Files).size());
         if (respostas != quantos) {
-            falha(QStringLiteral("floor: %1 replies for %2 requests").arg(respostas).arg(quantos));
+            falha(QStringLiteral("floor: %1 replies for %2 requests; errors: %3")
+                      .arg(respostas)
+                      .arg(quantos)
+                      .arg(servico.dm.MTabErro.quantidade()));
         }
         inst.limpaRespostas();
     };
     Resultado aquecimento;
-    lote(0, 2 * TamanhoMix, aquecimento, false);
+    lote(0, 2 * TamanhoMix, aquecimento, servico.troca, false);
     Piso piso;
     constexpr int Lote = 50;
     for (int feitos = 0; feitos < arquivos; feitos += Lote) {
         const int n = std::min(Lote, arquivos - feitos);
-        lote(feitos, n, piso.quente, false);
-        lote(feitos, n, piso.frio, true);
+        lote(feitos, n, piso.mantida, *trocaMantida, false);
+        lote(feitos, n, piso.tick, servico.troca, false);
+        lote(feitos, n, piso.reaberta, *trocaReaberta, false);
+        lote(feitos, n, piso.fria, *trocaReaberta, true);
     }
     servico.troca.tmStatusSaldoCli.stop();
     return piso;
@@ -580,7 +661,8 @@ std::pair<QByteArray, double> umPedido(const Instalacao& inst, ObservaRespostas&
     }
 }
 
-void medeServico(const Opcoes& o, const Instalacao& inst, const std::optional<Resultado>& piso) {
+void medeServico(const Opcoes& o, const Instalacao& inst, const std::optional<Resultado>& piso,
+                 const ProxyContagem* proxy) {
     ObservaRespostas obs(inst.recebe);
     ProgramaRodando prog(inst, o.quelvano);
     imprime("service: %s (pid %lld) started\n", prog.nome().toLocal8Bit().constData(),
@@ -605,6 +687,7 @@ void medeServico(const Opcoes& o, const Instalacao& inst, const std::optional<Re
     int enviados = 0;
     int feitos = 0;
     const double cpu0 = cpuMsDe(prog.pid());
+    const std::uint64_t idas0 = idasAte(proxy);
     const auto t0 = Relogio::now();
     for (; enviados < janela; ++enviados) {
         depoePedido(inst.manda, enviados, conteudoPedido(enviados));
@@ -634,6 +717,7 @@ void medeServico(const Opcoes& o, const Instalacao& inst, const std::optional<Re
     }
     const auto t1 = Relogio::now();
     const double cpuServico = cpuMsDe(prog.pid()) - cpu0;
+    const std::uint64_t idasServico = idasAte(proxy) - idas0;
     const Memoria memFim = memoriaDe(prog.pid());
 
     // Per-file cost while a tick runs: the gaps between replies, leaving out the timer's pauses
@@ -655,9 +739,14 @@ void medeServico(const Opcoes& o, const Instalacao& inst, const std::optional<Re
             cpuServico / o.arquivos);
     if (piso) {
         const double custoPiso = piso->wallMs / piso->arquivos;
-        imprime("service / floor per-file cost: %.2f (inside ticks), %.2f (whole run); CPU %.2f\n",
-                custo / custoPiso, (wall / o.arquivos) / custoPiso,
+        imprime("service / kept-connection floor: files/s %.2f (whole run), %.2f (inside ticks); CPU per "
+                "file %.2f\n",
+                custoPiso / (wall / o.arquivos), custoPiso / custo,
                 (cpuServico / o.arquivos) / (piso->cpuMs / piso->arquivos));
+    }
+    if (proxy != nullptr) {
+        imprime("service: %.1f exchanges with the server per file\n",
+                static_cast<double>(idasServico) / o.arquivos);
     }
     imprime("replies by status code:");
     for (const auto& [k, n] : porResposta) {
@@ -680,16 +769,36 @@ void medeServico(const Opcoes& o, const Instalacao& inst, const std::optional<Re
     // Latency: one request at a time, each dropped at a random moment of the timer's period.
     if (o.latencia > 0) {
         std::vector<double> lat;
+        const std::uint64_t idasLat0 = idasAte(proxy);
         for (int i = 0; i < o.latencia; ++i) {
             std::this_thread::sleep_for(
                 std::chrono::microseconds(QRandomGenerator::global()->bounded(IntervaloMs * 1000)));
             lat.push_back(umPedido(inst, obs, prog, i, i % MaxExtensoes).second);
         }
-        imprime(
-            "latency (%d single requests, rename into place -> reply): p50 %.1f ms, p99 %.1f ms, min %.1f, "
-            "max %.1f\n",
-            o.latencia, percentil(lat, 0.5), percentil(lat, 0.99), *std::min_element(lat.begin(), lat.end()),
-            *std::max_element(lat.begin(), lat.end()));
+        imprime("latency (%d single requests, timer %d ms, rename into place -> reply): p50 %.1f ms, p99 "
+                "%.1f ms, "
+                "min %.1f, max %.1f",
+                o.latencia, IntervaloMs, percentil(lat, 0.5), percentil(lat, 0.99),
+                *std::min_element(lat.begin(), lat.end()), *std::max_element(lat.begin(), lat.end()));
+        if (proxy != nullptr) {
+            imprime("; %.1f exchanges with the server per request",
+                    static_cast<double>(idasAte(proxy) - idasLat0) / o.latencia);
+        }
+        imprime("\n");
+    }
+
+    // Idle: nothing arrives; the timer still lists the send folder at every tick.
+    if (o.ociosoS > 0) {
+        const double cpuOcioso0 = cpuMsDe(prog.pid());
+        const std::uint64_t idasOcioso0 = idasAte(proxy);
+        std::this_thread::sleep_for(std::chrono::seconds(o.ociosoS));
+        imprime("idle for %d s: CPU %.2f ms per second", o.ociosoS,
+                (cpuMsDe(prog.pid()) - cpuOcioso0) / o.ociosoS);
+        if (proxy != nullptr) {
+            imprime(", %llu exchanges with the server",
+                    static_cast<unsigned long long>(idasAte(proxy) - idasOcioso0));
+        }
+        imprime("\n");
     }
 
     const QByteArray erros = prog.erros();
@@ -706,16 +815,25 @@ int executa(const Opcoes& o) {
     if (!raiz.isValid()) {
         falha(QStringLiteral("no temporary folder"));
     }
+    // The installations name the counting relay; the server's own address is printed.
     std::optional<teste::ServidorTeste> srv;
+    std::unique_ptr<ProxyContagem> proxy;
+    QString enderecoServidor;
     if (o.tcp) {
         srv = teste::servidorTeste();
         if (!srv || srv->pastaDados.isEmpty()) {
             falha(QStringLiteral("--tcp: ") + teste::motivoSemServidor());
         }
+        enderecoServidor = srv->endereco;
+        bool ok = false;
+        const int porta = srv->endereco.section(u'/', 1, 1).toInt(&ok);
+        proxy = std::make_unique<ProxyContagem>(srv->endereco.section(u'/', 0, 0), ok ? porta : 3050);
+        srv->endereco = QStringLiteral("127.0.0.1/%1").arg(proxy->porta());
     }
     imprime("database: %s; rows already today: %d; files: %d; page buffers: %d; load average: %s\n",
-            srv ? ("TCP " + srv->endereco.toStdString()).c_str() : "embedded", o.linhas, o.arquivos,
-            o.buffers, cargaMaquina().constData());
+            srv ? ("TCP " + enderecoServidor.toStdString() + " through a counting relay").c_str()
+                : "embedded",
+            o.linhas, o.arquivos, o.buffers, cargaMaquina().constData());
     const QString base = raiz.filePath(QStringLiteral("base.fdb"));
     criaBaseGestao(base, ConteudoBase::Demo);
     if (o.linhas > 0 || o.buffers > 0) {
@@ -725,18 +843,23 @@ int executa(const Opcoes& o) {
     std::optional<Resultado> piso;
     if (o.piso) {
         Instalacao inst(raiz.path(), QStringLiteral("piso"), base, srv);
-        const Piso p = medePiso(inst, o.arquivosPiso);
-        for (const auto& [nome, r] : {std::pair{"warm re-open (as the tick runs)", p.quente},
-                                      std::pair{"cold re-open (closed before each file)", p.frio}}) {
-            imprime("floor, %s: %d files in %.2f s = %.1f files/s; per file %.2f ms wall, %.2f ms CPU\n",
+        const Piso p = medePiso(inst, o.arquivosPiso, proxy.get());
+        for (const auto& [nome, r] :
+             {std::pair{"kept connection", p.mantida}, std::pair{"the tick as it runs", p.tick},
+              std::pair{"warm re-open per file", p.reaberta}, std::pair{"cold re-open per file", p.fria}}) {
+            imprime("floor, %-22s %d files in %.2f s = %7.1f files/s; per file %.2f ms wall, %.2f ms CPU",
                     nome, r.arquivos, r.wallMs / 1e3, r.arquivos * 1e3 / r.wallMs, r.wallMs / r.arquivos,
                     r.cpuMs / r.arquivos);
+            if (proxy) {
+                imprime(", %.1f exchanges", static_cast<double>(r.idas) / r.arquivos);
+            }
+            imprime("\n");
         }
-        piso = p.quente;
+        piso = p.mantida;
     }
     if (o.servico) {
         Instalacao inst(raiz.path(), QStringLiteral("servico"), base, srv);
-        medeServico(o, inst, piso);
+        medeServico(o, inst, piso, proxy.get());
     }
     return 0;
 }
@@ -760,6 +883,7 @@ int main(int argc, char** argv) {
             o.arquivos = 200;
             o.arquivosPiso = 100;
             o.latencia = 20;
+            o.ociosoS = 2;
         } else if (x == u"--files") {
             o.arquivos = numero(i);
         } else if (x == u"--floor-files") {
@@ -768,6 +892,8 @@ int main(int argc, char** argv) {
             o.buffers = numero(i);
         } else if (x == u"--rows") {
             o.linhas = numero(i);
+        } else if (x == u"--idle") {
+            o.ociosoS = numero(i);
         } else if (x == u"--latency") {
             o.latencia = numero(i);
         } else if (x == u"--window") {
@@ -785,9 +911,10 @@ int main(int argc, char** argv) {
         }
     }
     if (!ok || o.arquivos <= 0 || o.janela <= 0) {
-        std::fprintf(stderr, "usage: bench_troca [--quick] [--files N] [--floor-files F] [--rows R] [--tcp] "
-                             "[--latency M] [--window W] [--buffers P] [--quelvano PATH] [--no-floor] "
-                             "[--no-service]\n");
+        std::fprintf(stderr,
+                     "usage: bench_troca [--quick] [--files N] [--floor-files F] [--rows R] [--tcp] "
+                     "[--latency M] [--window W] [--buffers P] [--idle S] [--quelvano PATH] [--no-floor] "
+                     "[--no-service]\n");
         return 2;
     }
     try {

@@ -1,0 +1,184 @@
+#include "ProxyContagem.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void falhaSistema(const char* oQue) {
+    throw std::runtime_error(std::string("proxy: ") + oQue + ": " + std::strerror(errno));
+}
+
+void semAtraso(int fd) {
+    const int um = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
+}
+
+int conectaDestino(const QString& host, int porta) {
+    addrinfo dica{};
+    dica.ai_family = AF_UNSPEC;
+    dica.ai_socktype = SOCK_STREAM;
+    addrinfo* lista = nullptr;
+    if (::getaddrinfo(host.toUtf8().constData(), std::to_string(porta).c_str(), &dica, &lista) != 0) {
+        return -1;
+    }
+    int fd = -1;
+    for (addrinfo* a = lista; a != nullptr && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd >= 0 && ::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(lista);
+    if (fd >= 0) {
+        semAtraso(fd);
+    }
+    return fd;
+}
+
+// One relayed connection.
+struct Par {
+    int cliente = -1;
+    int servidor = -1;
+    bool servidorFalou = true; // the next client bytes begin an exchange
+};
+
+// Writes everything (blocking; both ends are local).
+bool escreveTudo(int fd, const char* dados, ssize_t n) {
+    while (n > 0) {
+        const ssize_t w = ::send(fd, dados, static_cast<size_t>(n), MSG_NOSIGNAL);
+        if (w < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        dados += w;
+        n -= w;
+    }
+    return true;
+}
+
+} // namespace
+
+ProxyContagem::ProxyContagem(const QString& host, int porta) : host_(host), portaDestino_(porta) {
+    escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (escuta_ < 0) {
+        falhaSistema("socket");
+    }
+    sockaddr_in end{};
+    end.sin_family = AF_INET;
+    end.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    end.sin_port = 0;
+    socklen_t tam = sizeof end;
+    if (::bind(escuta_, reinterpret_cast<sockaddr*>(&end), sizeof end) != 0 || ::listen(escuta_, 64) != 0 ||
+        ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&end), &tam) != 0) {
+        falhaSistema("listen");
+    }
+    porta_ = ntohs(end.sin_port);
+    if (::pipe2(parada_, O_CLOEXEC) != 0) {
+        falhaSistema("pipe");
+    }
+    thread_ = std::thread([this] { executa(); });
+}
+
+ProxyContagem::~ProxyContagem() {
+    const char c = 1;
+    if (::write(parada_[1], &c, 1) < 0) {
+        // The thread then ends with the process.
+    }
+    thread_.join();
+    ::close(parada_[0]);
+    ::close(parada_[1]);
+    ::close(escuta_);
+}
+
+ProxyContagem::Contagem ProxyContagem::contagem() const {
+    return {idas_.load(), conexoes_.load(), bytesCliente_.load(), bytesServidor_.load()};
+}
+
+void ProxyContagem::executa() {
+    std::vector<Par> pares;
+    std::vector<pollfd> fds;
+    char buffer[65536];
+    for (;;) {
+        fds.clear();
+        fds.push_back({parada_[0], POLLIN, 0});
+        fds.push_back({escuta_, POLLIN, 0});
+        for (const Par& p : pares) {
+            fds.push_back({p.cliente, POLLIN, 0});
+            fds.push_back({p.servidor, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (fds[0].revents != 0) {
+            break;
+        }
+        std::vector<bool> fechar(pares.size(), false);
+        for (std::size_t i = 0; i < pares.size(); ++i) {
+            Par& p = pares[i];
+            const short rc = fds[2 + 2 * i].revents;
+            const short rs = fds[3 + 2 * i].revents;
+            if (rc != 0) {
+                const ssize_t n = ::recv(p.cliente, buffer, sizeof buffer, 0);
+                if (n <= 0 || !escreveTudo(p.servidor, buffer, n)) {
+                    fechar[i] = true;
+                } else {
+                    if (p.servidorFalou) {
+                        ++idas_;
+                        p.servidorFalou = false;
+                    }
+                    bytesCliente_ += static_cast<std::uint64_t>(n);
+                }
+            }
+            if (rs != 0 && !fechar[i]) {
+                const ssize_t n = ::recv(p.servidor, buffer, sizeof buffer, 0);
+                if (n <= 0 || !escreveTudo(p.cliente, buffer, n)) {
+                    fechar[i] = true;
+                } else {
+                    p.servidorFalou = true;
+                    bytesServidor_ += static_cast<std::uint64_t>(n);
+                }
+            }
+        }
+        for (std::size_t i = pares.size(); i-- > 0;) {
+            if (fechar[i]) {
+                ::close(pares[i].cliente);
+                ::close(pares[i].servidor);
+                pares.erase(pares.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+        if (fds[1].revents & POLLIN) {
+            const int c = ::accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                semAtraso(c);
+                const int s = conectaDestino(host_, portaDestino_);
+                if (s < 0) {
+                    ::close(c);
+                } else {
+                    pares.push_back({c, s, true});
+                    ++conexoes_;
+                }
+            }
+        }
+    }
+    for (const Par& p : pares) {
+        ::close(p.cliente);
+        ::close(p.servidor);
+    }
+}

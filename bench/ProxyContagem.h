@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+// A TCP relay on 127.0.0.1 between database clients and a server, counting the exchanges: each
+// time a client sends after the server has spoken on that connection (or first), one exchange
+// begins. A client that waits for each answer, as the database client does, thus makes one per
+// round trip; a far-away database costs one network delay per exchange. Runs in a thread of its
+// own, so the clients may be in this process.
+class ProxyContagem {
+public:
+    struct Contagem {
+        std::uint64_t idas = 0;     // exchanges (client turns)
+        std::uint64_t conexoes = 0; // connections accepted
+        std::uint64_t bytesCliente = 0;
+        std::uint64_t bytesServidor = 0;
+    };
+
+    // Relays to `host`:`porta`; raises std::runtime_error when it cannot listen.
+    ProxyContagem(const QString& host, int porta);
+    ~ProxyContagem();
+    ProxyContagem(const ProxyContagem&) = delete;
+    ProxyContagem& operator=(const ProxyContagem&) = delete;
+
+    int porta() const { return porta_; } // the port it listens on, on 127.0.0.1
+    Contagem contagem() const;
+
+private:
+    void executa();
+
+    QString host_;
+    int portaDestino_;
+    int escuta_ = -1;
+    int porta_ = 0;
+    int parada_[2] = {-1, -1};
+    std::atomic<std::uint64_t> idas_{0}, conexoes_{0}, bytesCliente_{0}, bytesServidor_{0};
+    std::thread thread_;
+};
