@@ -1,7 +1,8 @@
 // Cost of registering a consultation as the exchange does it: the back-office connection is
-// re-opened before every request file, so each registration reloads the day's consultations
-// before appending. Measured on an embedded database that already holds no row and many rows for
-// today; the two costs must be the same, since the reload fetches rows only as they are shown.
+// checked before every request file (kept while it serves; a re-open would close the history, and
+// the registration would then reload the day's consultations before appending). Measured on an
+// embedded database that already holds no row and many rows for today; the two costs must be the
+// same, since a reload fetches rows only as they are shown.
 //
 //   bench_registro [registrations=200] [rows-already-today=10000]
 #include "data/DM.h"
@@ -48,13 +49,13 @@ public:
         });
     }
 
-    // One request file's worth: re-open the connection, register. Returns the nanoseconds of each.
+    // One request file's worth: check the connection, register. Returns the nanoseconds of each.
     std::pair<qint64, qint64> registraUm() {
         QElapsedTimer relogio;
         relogio.start();
         QString erro;
         if (!dm_.Conectar(erro, false)) {
-            throw std::runtime_error("re-open failed: " + erro.toStdString());
+            throw std::runtime_error("connection check failed: " + erro.toStdString());
         }
         const qint64 reabertura = relogio.nsecsElapsed();
         registro_.RegistraDadosProcessados(
@@ -92,7 +93,7 @@ struct Amostras {
 
 void imprime(const Banco& b, const Amostras& a) {
     std::printf("rows already today: %6d  registrations: %zu  ms/registration: mean %8.3f  median %8.3f  "
-                "(median re-open %.3f + register %.3f)  rows fetched by the view: %d\n",
+                "(median connection check %.3f + register %.3f)  rows fetched by the view: %d\n",
                 b.linhasAntes(), a.registro.size(),
                 Amostras::media(a.reabertura) + Amostras::media(a.registro),
                 Amostras::mediana(a.reabertura) + Amostras::mediana(a.registro),

@@ -528,10 +528,16 @@ bool TDM::LeParametrosSCONF(QString& erro) {
     }
 }
 
-bool TDM::Conectar(QString& erro, bool pAlimentaParametros) {
+bool TDM::Conectar(QString& erro, bool pAlimentaParametros, bool* sessaoMantida) {
+    if (sessaoMantida != nullptr) {
+        *sessaoMantida = false;
+    }
     if (!pAlimentaParametros) {
         try {
-            FCnxGestao.reabre();
+            const bool mantida = FCnxGestao.mantemOuReabre();
+            if (sessaoMantida != nullptr) {
+                *sessaoMantida = mantida;
+            }
             return true;
         } catch (...) {
             erro = mensagemDaFalha();

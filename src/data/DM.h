@@ -23,12 +23,15 @@ public:
 
     // pAlimentaParametros true (once, at start-up): reads sconf.xml into Parametros and
     // TDadosConexao, sets the back-office connection up from them and opens it; PathBdGestao then
-    // holds the "Database" parameter used. false (before each request file): closes the connection
-    // and opens it again with the settings it has (the new session first, so the database stays
-    // open in the engine between requests, unless another file now stands at the database's path).
-    // Returns true when the connection is open at the end; otherwise false with the failure's
-    // message in `erro` (left untouched on success). Nothing is raised.
-    bool Conectar(QString& erro, bool pAlimentaParametros);
+    // holds the "Database" parameter used. false (before each request file): keeps the session while
+    // it serves and re-opens the connection with the settings it has only when it does not (the
+    // engine no longer answers for it, a statement on it failed with a connection failure, or
+    // another file now stands at the database's path), see db::Conexao::mantemOuReabre. A re-open
+    // closes every statement. Returns true when the connection is open at the end; otherwise false
+    // with the failure's message in `erro` (left untouched on success). Nothing is raised.
+    // `sessaoMantida`, when given, tells whether the session open before the call is still the one
+    // open (false after a re-open, failed or not, and after a set-up).
+    bool Conectar(QString& erro, bool pAlimentaParametros, bool* sessaoMantida = nullptr);
 
     // The reading phase of Conectar alone. Stops at the first failure with its message; the steps
     // before it keep the values they set.

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// The back-office connection, re-opened by the exchange before every request file.
+// The back-office connection, checked by the exchange before every request file: the session is
+// kept while it serves and re-opened when it does not.
 class IConexaoGestao {
 public:
     virtual ~IConexaoGestao() = default;

@@ -24,9 +24,9 @@ public:
     // Source of DTA_CONSULTA and of "today"; the local clock unless a test fixes it.
     void defineRelogio(Relogio aRelogio);
 
-    // When QryQuelvanoGST is closed (the connection is re-opened before every request file) it is
-    // first reloaded with today's consultations of every store; a view left open on another store
-    // or day stays as it is. The row is posted and applied at once; when that fails the pending
+    // When QryQuelvanoGST is closed (a re-open of the connection closed it) it is first reloaded
+    // with today's consultations of every store; a view left open on another store or day stays as
+    // it is. The row is posted and applied at once; when that fails the pending
     // change is cancelled, so nothing is left to be written later, and the failure passes on.
     void RegistraDadosProcessados(const QString& CNPJCPFCli, const QString& MensagStatus,
                                   const QString& MensagAniv, const QString& NomeCli, const QString& StatusPDV,

@@ -94,8 +94,8 @@ void TrocaPDV::notificaFalha(const QString& mensagem) noexcept {
     }
 }
 
-// One tick over the send folder. False when the back-office connection could not be re-opened,
-// which skips the closing check of this tick.
+// One tick over the send folder. False when the back-office connection was not usable before a
+// file (neither kept nor re-opened), which skips the closing check of this tick.
 bool TrocaPDV::processaPasta() {
     estado_ = EstadoTroca();
     if (!d_.controles.tsPrincipalLigado()) {

@@ -39,8 +39,12 @@ void TServicoQuelvano::setTsPrincipal(bool ligado) {
 }
 
 bool TServicoQuelvano::Conectar(QString& erro, bool pAlimentaParametros) {
-    const bool conectado = dm.Conectar(erro, pAlimentaParametros);
-    emit conexaoReaberta();
+    bool sessaoMantida = false;
+    const bool conectado = dm.Conectar(erro, pAlimentaParametros, &sessaoMantida);
+    // The views' row sets closed only when the session went.
+    if (!sessaoMantida) {
+        emit conexaoReaberta();
+    }
     return conectado;
 }
 

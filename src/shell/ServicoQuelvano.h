@@ -54,8 +54,9 @@ public:
 
 signals:
     void tsPrincipalAlterado(bool ligado);
-    // The exchange re-opened the back-office connection before a request file (or tried to):
-    // either way every statement on it is closed now, the views' row sets among them.
+    // The exchange re-opened the back-office connection before a request file (or tried to),
+    // because the session it kept no longer served: either way every statement on it is closed
+    // now, the views' row sets among them. Not emitted while the session is kept.
     void conexaoReaberta();
     // The automatic closing asks for the closing sequence (the window closes, headless ends).
     void fechamentoSolicitado();

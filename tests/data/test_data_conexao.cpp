@@ -66,17 +66,27 @@ TEST_F(DataConexao, SetUpOpensTheDatabaseOfTheInstallationFile) {
     EXPECT_TRUE(responde(*dm));
 }
 
-TEST_F(DataConexao, ReopenGivesAFreshSessionWithoutReadingTheFileAgain) {
+// Before each request file: a session that serves is kept with its statements; one that does not
+// (here: closed) is replaced, which closes them. The installation file is not read again.
+TEST_F(DataConexao, ReopenKeepsASessionThatServesAndReplacesOneThatDoesNot) {
     auto dm = modulo(base.sconf());
-    ASSERT_TRUE(dm->Conectar(erro, true)) << erro;
+    bool mantida = false;
+    ASSERT_TRUE(dm->Conectar(erro, true, &mantida)) << erro;
+    EXPECT_FALSE(mantida);
     removeSconf();
 
     dm->QryLoja.abre();
     ASSERT_TRUE(dm->QryLoja.aberta());
-    ASSERT_TRUE(dm->Conectar(erro, false)) << erro;
+    ASSERT_TRUE(dm->Conectar(erro, false, &mantida)) << erro;
     EXPECT_EQ(erro, NaoMexido);
-    // Closing the connection closed the statements opened on it.
-    EXPECT_FALSE(dm->QryLoja.aberta());
+    EXPECT_TRUE(mantida);
+    EXPECT_TRUE(dm->QryLoja.aberta());
+    EXPECT_TRUE(responde(*dm));
+
+    dm->FCnxGestao.fecha();
+    ASSERT_TRUE(dm->Conectar(erro, false, &mantida)) << erro;
+    EXPECT_EQ(erro, NaoMexido);
+    EXPECT_FALSE(mantida);
     EXPECT_TRUE(dm->FCnxGestao.aberta());
     EXPECT_TRUE(responde(*dm));
 }
@@ -156,8 +166,10 @@ TEST_F(DataConexao, ReopenReachesADatabaseRestoredOverTheOpenOne) {
     ASSERT_EQ(::rename(QFile::encodeName(copia).constData(), QFile::encodeName(base.caminho()).constData()),
               0);
 
-    ASSERT_TRUE(dm->Conectar(erro, false)) << erro;
+    bool mantida = true;
+    ASSERT_TRUE(dm->Conectar(erro, false, &mantida)) << erro;
     EXPECT_EQ(erro, NaoMexido);
+    EXPECT_FALSE(mantida);
     dm->QryConsStatus.setParametro(QStringLiteral("CODST"), std::int64_t{3});
     dm->QryConsStatus.abre();
     EXPECT_EQ(dm->QryConsStatus.campoTexto(QStringLiteral("DES_STATUS_PDV")), QStringLiteral("RESTAURADO"));

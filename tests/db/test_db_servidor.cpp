@@ -105,6 +105,64 @@ TEST_F(ServidorFirebird, ReabreDepoisQueOBancoSaiuDoArEVoltou) {
     EXPECT_EQ(q.campoInteiro("N"), 1);
 }
 
+// A session kept on the server: the database shut down under it makes the check re-open, which
+// fails while the database is down (the connection ends up closed) and reaches it once it is back;
+// a session ended by an administrator between two checks is replaced as well.
+TEST_F(ServidorFirebird, KeptSessionIsReplacedAfterTheDatabaseWentAwayOrTheSessionWasEnded) {
+    Conexao c;
+    banco_->configura(c);
+    c.abre();
+    Consulta q(c);
+    q.setTexto(QStringLiteral("SELECT COUNT(*) AS N FROM T_REG"));
+    q.abre();
+    EXPECT_TRUE(c.mantemOuReabre());
+    EXPECT_TRUE(q.aberta());
+
+    banco_->tiraDoAr();
+    try {
+        c.mantemOuReabre();
+        ADD_FAILURE() << "reabriu com o banco fora do ar";
+    } catch (const EBancoDados& e) {
+        EXPECT_EQ(e.tipo(), EBancoDados::Tipo::Conexao);
+        EXPECT_EQ(e.codigoMotor(), isc_shutdown);
+        EXPECT_FALSE(e.mensagem().contains(servidor_.senha));
+    }
+    EXPECT_FALSE(c.aberta());
+    EXPECT_FALSE(q.aberta());
+    banco_->voltaAoAr();
+    EXPECT_FALSE(c.mantemOuReabre());
+    q.abre();
+    EXPECT_EQ(q.campoInteiro("N"), 1);
+
+    // Down and back between two checks: the kept session is dead and is replaced.
+    banco_->tiraDoAr();
+    banco_->voltaAoAr();
+    EXPECT_FALSE(c.mantemOuReabre());
+    q.fecha();
+    q.abre();
+    EXPECT_EQ(q.campoInteiro("N"), 1);
+
+    // Ended by an administrator from another session.
+    Consulta numero(c);
+    numero.setTexto(QStringLiteral("SELECT CURRENT_CONNECTION AS N FROM RDB$DATABASE"));
+    numero.abre();
+    const std::int64_t sessao = numero.campoInteiro("N");
+    numero.fecha();
+    {
+        Conexao admin;
+        banco_->configura(admin);
+        admin.abre();
+        Consulta mata(admin);
+        mata.setTexto(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :N"));
+        mata.setParametro("N", sessao);
+        mata.executa();
+    }
+    EXPECT_FALSE(c.mantemOuReabre());
+    numero.abre();
+    EXPECT_NE(numero.campoInteiro("N"), sessao);
+    EXPECT_TRUE(c.mantemOuReabre());
+}
+
 TEST_F(ServidorFirebird, SenhaErradaTrazATextoDoServidor) {
     Conexao c;
     banco_->configura(c);

@@ -70,10 +70,9 @@ protected:
     void SetUp() override { abreBaseEmbutida(dm_.FCnxGestao, base_.caminho()); }
 
     // The connection is closed and opened again before every request file.
-    void reabre() {
-        QString erro;
-        ASSERT_TRUE(dm_.Conectar(erro, false)) << erro.toStdString();
-    }
+    // A real re-open, as the exchange makes one when its session no longer serves: every statement
+    // closed, the history's row set among them.
+    void reabre() { dm_.FCnxGestao.reabre(); }
 
     void registra(const Registro& r) {
         registro_.RegistraDadosProcessados(r.CNPJCPFCli, r.MensagStatus, r.MensagAniv, r.NomeCli, r.StatusPDV,

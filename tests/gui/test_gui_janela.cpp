@@ -2,6 +2,8 @@
 #include "exchange/TerminalPDV.h"
 #include "monitor/LogAplicacao.h"
 #include "platform/VersaoExe.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
 #include "shell/Inicializacao.h"
 #include "shell/ServicoQuelvano.h"
 #include "shell/gui/ChaveLiga.h"
@@ -651,8 +653,7 @@ TEST_F(Janela, ViewsFollowTheEngineAsItHappens) {
     servico->setTsPrincipal(true);
     ASSERT_EQ(linhas(frm->modeloHistorico()), 3);
 
-    // The tick re-opens the connection for a request file, which closes both views' row sets; a
-    // wrong password is answered but not registered.
+    // A request file; a wrong password is answered but not registered.
     const auto tick = [&](const QString& nome, const QString& linha) {
         QFile f(QDir(manda).filePath(nome));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -664,23 +665,47 @@ TEST_F(Janela, ViewsFollowTheEngineAsItHappens) {
     PedidoSenhaPDV senhaErrada;
     senhaErrada.identificador = QStringLiteral("52998224725");
     senhaErrada.senha = QStringLiteral("9999");
+    const auto clientesNoHistorico = [&](int n) {
+        QStringList clientes;
+        for (int i = 0; i < n; ++i) {
+            clientes << texto(frm->DBGridQuelvano, i, QStringLiteral("CNPJ/CPF"));
+        }
+        return clientes;
+    };
+
+    // The session is kept from file to file: both views keep their rows, and a registered
+    // consultation is appended to the history at once, with nothing fetched by the grid in between.
     tick(QStringLiteral("RETAG.001"), MontaLinhaSenha(senhaErrada, LetrasPinPad()));
+    EXPECT_EQ(frm->modeloHistorico()->rowCount(), 3);
+    EXPECT_EQ(frm->modeloLog()->rowCount(), 1);
+    tick(QStringLiteral("RETAG.002"), linhaClienteDemo());
+    ASSERT_EQ(frm->modeloHistorico()->rowCount(), 4);
+    EXPECT_EQ(texto(frm->DBGridQuelvano, 3, QStringLiteral("CNPJ/CPF")), "52998224725");
+    EXPECT_EQ(clientesNoHistorico(4).count(QStringLiteral("52998224725")), 2);
+
+    // The session ended by an administrator: the next file re-opens the connection, which closes
+    // both views' row sets.
+    {
+        db::Conexao admin;
+        abreBaseEmbutida(admin, base.caminho());
+        db::Consulta mata(admin);
+        mata.setTexto(
+            QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+        mata.executa();
+    }
+    tick(QStringLiteral("RETAG.003"), MontaLinhaSenha(senhaErrada, LetrasPinPad()));
     EXPECT_EQ(frm->modeloHistorico()->rowCount(), 0);
     EXPECT_EQ(frm->modeloLog()->rowCount(), 0);
 
-    // A consultation is registered: the history reloads today and lists the new row, at once, with
-    // nothing fetched by the grid in between.
-    tick(QStringLiteral("RETAG.002"), linhaClienteDemo());
+    // A consultation is registered: the history reloads today and lists the new row, at once.
+    tick(QStringLiteral("RETAG.004"), linhaClienteDemo());
     const int carregadas = servico->dm.QryQuelvanoGST.linhasCarregadas();
     ASSERT_GE(carregadas, 2) << "the reloaded rows and the new one";
     EXPECT_EQ(frm->modeloHistorico()->rowCount(), carregadas);
     EXPECT_EQ(texto(frm->DBGridQuelvano, carregadas - 1, QStringLiteral("CNPJ/CPF")), "52998224725");
-    ASSERT_EQ(linhas(frm->modeloHistorico()), 4);
-    QStringList clientes;
-    for (int i = 0; i < 4; ++i) {
-        clientes << texto(frm->DBGridQuelvano, i, QStringLiteral("CNPJ/CPF"));
-    }
-    EXPECT_EQ(clientes.count(QStringLiteral("52998224725")), 2) << clientes.join(u' ').toStdString();
+    ASSERT_EQ(linhas(frm->modeloHistorico()), 5);
+    EXPECT_EQ(clientesNoHistorico(5).count(QStringLiteral("52998224725")), 3)
+        << clientesNoHistorico(5).join(u' ').toStdString();
     EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
 }
 

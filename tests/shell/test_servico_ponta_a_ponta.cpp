@@ -141,4 +141,53 @@ TEST_F(ServicoPontaAPonta, ARequestInPlaceIsAnsweredAtOnceWhileTheSwitchIsOn) {
     EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
 }
 
+// The session is kept from one request file to the next, with the history's row set open on it;
+// ended by an administrator between two files, it is replaced before the next one, which is
+// answered as any other, and only that re-open is announced to the views.
+TEST_F(ServicoPontaAPonta, ASessionEndedBetweenTwoFilesIsReplacedAndOnlyThatReopenIsAnnounced) {
+    int reaberturas = 0;
+    QObject::connect(servico.get(), &TServicoQuelvano::conexaoReaberta, [&] { ++reaberturas; });
+    const auto sessaoAtual = [&] {
+        db::Consulta q(servico->dm.FCnxGestao);
+        q.setTexto(QStringLiteral("SELECT CURRENT_CONNECTION AS N FROM RDB$DATABASE"));
+        q.abre();
+        return q.campoInteiro(QStringLiteral("N"));
+    };
+    const auto responde = [&](const QString& nome) {
+        deixaPedido(nome, {linhaClienteDemo()});
+        servico->troca.tmStatusSaldoCliTimer();
+        EXPECT_EQ(deCp1252(resposta(nome)).mid(39, 30).trimmed(), "NADA CONSTA") << nome.toStdString();
+    };
+
+    const std::int64_t primeira = sessaoAtual();
+    responde(QStringLiteral("RETAG.001"));
+    responde(QStringLiteral("RETAG.002"));
+    EXPECT_EQ(reaberturas, 0);
+    EXPECT_EQ(sessaoAtual(), primeira);
+    EXPECT_TRUE(servico->dm.QryQuelvanoGST.aberta());
+
+    {
+        db::Conexao admin;
+        abreBaseEmbutida(admin, base.caminho());
+        db::Consulta mata(admin);
+        mata.setTexto(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :N"));
+        mata.setParametro(QStringLiteral("N"), primeira);
+        mata.executa();
+    }
+    responde(QStringLiteral("RETAG.003"));
+    EXPECT_EQ(reaberturas, 1);
+    const std::int64_t segunda = sessaoAtual();
+    EXPECT_NE(segunda, primeira);
+    responde(QStringLiteral("RETAG.004"));
+    EXPECT_EQ(reaberturas, 1);
+    EXPECT_EQ(sessaoAtual(), segunda);
+
+    EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
+    EXPECT_TRUE(QDir(manda).entryList(QDir::Files).isEmpty());
+    db::Consulta registro(servico->dm.FCnxGestao);
+    registro.setTexto(QStringLiteral("SELECT COUNT(*) AS N FROM TAB_QUELVANO"));
+    registro.abre();
+    EXPECT_EQ(registro.campoInteiro(QStringLiteral("N")), 4);
+}
+
 } // namespace

@@ -58,6 +58,14 @@ public:
         falhas_->antesDe(ChamadaDriver::IniciaTransacao);
         return std::make_unique<TransacaoFalha>(real_->iniciaTransacao(), falhas_);
     }
+    bool viva() override {
+        try {
+            falhas_->antesDe(ChamadaDriver::Verifica);
+        } catch (const EBancoDados&) {
+            return false;
+        }
+        return real_->viva();
+    }
 
 private:
     std::unique_ptr<db::Sessao> real_;

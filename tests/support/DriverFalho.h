@@ -18,6 +18,7 @@ enum class ChamadaDriver {
     Executa,
     Confirma,
     Desfaz,
+    Verifica, // the session asked whether it is still there (Sessao::viva): armed, it answers no
 };
 
 // A failure as the Firebird client reports a connection lost under a session.
@@ -48,7 +49,7 @@ private:
     };
     std::optional<Armada> armada_;
     bool disparou_ = false;
-    std::array<int, 7> contagem_{};
+    std::array<int, 8> contagem_{};
 };
 
 // Drivers that pass every call on to the program's own (db::criaDriver) but the one `falhas` has

@@ -6,6 +6,7 @@
 #include "platform/db/OracleDriver.h"
 #include "util/Erro.h"
 
+#include <ibase.h>
 #include <optional>
 #include <utility>
 
@@ -35,6 +36,25 @@ std::unique_ptr<Driver> criaDriver(const QString& id) {
         EBancoDados::Tipo::Conexao);
 }
 
+bool falhaDeConexao(const EBancoDados& falha) {
+    if (falha.tipo() == EBancoDados::Tipo::Conexao) {
+        return true;
+    }
+    switch (falha.codigoMotor()) {
+    case isc_bad_db_handle:
+    case isc_shutdown:
+    case isc_conn_lost:
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection:
+    case isc_att_shutdown:
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct Conexao::Impl {
     FabricaDriver fabrica;
     QString driverName;
@@ -45,6 +65,8 @@ struct Conexao::Impl {
     // The local database file as it was when the engine opened it; empty for a server's database
     // or a name that is not a file (an alias).
     std::optional<IdentidadeArquivo> arquivoAberto;
+    // A statement failed with a connection failure since the session opened.
+    bool perdida = false;
     QList<Consulta*> consultas;
 
     qsizetype indice(const QString& nome) const {
@@ -141,6 +163,18 @@ void Conexao::abre() {
     d->sessao = std::move(nova.sessao);
     d->driver = std::move(nova.driver);
     d->arquivoAberto = nova.arquivo;
+    d->perdida = false;
+}
+
+bool Conexao::mantemOuReabre() {
+    if (d->sessao && !d->perdida && !arquivoTrocado() && d->sessao->viva()) {
+        return true;
+    }
+    // The old session is gone or on the wrong file: nothing of it is worth keeping open while the
+    // new one is opened, and the engine must not hand the new one the file it still has open.
+    fecha();
+    abre();
+    return false;
 }
 
 void Conexao::reabre() {
@@ -166,6 +200,7 @@ void Conexao::reabre() {
     d->sessao = std::move(nova.sessao);
     d->driver = std::move(nova.driver);
     d->arquivoAberto = aberto ? aberto : nova.arquivo;
+    d->perdida = false;
 }
 
 void Conexao::fecha() {
@@ -196,6 +231,12 @@ void Conexao::registra(Consulta* consulta) {
 
 void Conexao::desregistra(Consulta* consulta) {
     d->consultas.removeAll(consulta);
+}
+
+void Conexao::notificaFalha(const EBancoDados& falha) {
+    if (d->sessao && falhaDeConexao(falha)) {
+        d->perdida = true;
+    }
 }
 
 } // namespace db

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Driver.h"
+#include "util/Erro.h"
 
 #include <QList>
 #include <QPair>
@@ -19,6 +20,11 @@ using FabricaDriver = std::function<std::unique_ptr<Driver>(const QString& drive
 
 // The drivers of this program: "fB" Firebird, "Ora" Oracle, names without regard to case.
 std::unique_ptr<Driver> criaDriver(const QString& driverId);
+
+// Whether a failure says the session itself is gone or unreachable, not that one statement failed:
+// of kind Conexao, or an engine code of a lost network connection, a shut-down database or a
+// killed session (Firebird).
+bool falhaDeConexao(const EBancoDados& falha);
 
 // A database connection: a driver chosen by name, its client library, an ordered parameter list
 // (Database, User_Name, Password, DriverID) and open / close / re-open. Closing it closes every
@@ -52,6 +58,13 @@ public:
     // the connection ends up closed and the driver's message is raised. Either way every statement
     // is closed.
     void reabre();
+    // Keeps the session while it serves: it is open, no statement on it failed with a connection
+    // failure since it opened, the database file at the configured path is the one it has open, and
+    // the engine still answers for it (one exchange with a server). Otherwise closes (which closes
+    // every statement) and opens afresh. True when the session was kept; false when it was replaced;
+    // when the new one cannot be opened the connection ends up closed and the driver's message is
+    // raised.
+    bool mantemOuReabre();
     bool aberta() const;
 
     Sessao& sessao(); // raises EBancoDados when closed
@@ -59,6 +72,9 @@ public:
     // Statements register themselves so that closing the connection closes them.
     void registra(Consulta* consulta);
     void desregistra(Consulta* consulta);
+    // Statements report their failures here: a connection failure marks the session as lost, so
+    // that the next mantemOuReabre replaces it whatever the engine says.
+    void notificaFalha(const EBancoDados& falha);
 
 private:
     struct Nova;

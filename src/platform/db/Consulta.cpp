@@ -148,10 +148,26 @@ struct Consulta::Impl {
     // fetch closes the statement: its cursor is gone and the rows read so far are not all rows.
     void garante(int i, Consulta& consulta) {
         try {
-            while (static_cast<int>(visBuscadas.size()) <= i && buscaUma()) {
-            }
+            naSessao([&] {
+                while (static_cast<int>(visBuscadas.size()) <= i && buscaUma()) {
+                }
+            });
         } catch (...) {
             consulta.fecha();
+            throw;
+        }
+    }
+
+    // Runs a call that reaches the session; its failure goes to the connection too, which then
+    // knows whether the session is lost.
+    template <typename F>
+    void naSessao(F&& f) {
+        try {
+            f();
+        } catch (const EBancoDados& e) {
+            if (conexao != nullptr) {
+                conexao->notificaFalha(e);
+            }
             throw;
         }
     }
@@ -269,8 +285,10 @@ void Consulta::abre() {
     if (d->aberta) {
         return;
     }
-    Sessao& sessao = d->sessao();
-    d->buscadas.abre(sessao.abreCursor(d->analise.textoPosicional, d->valoresParametros()), d->declarados);
+    d->naSessao([&] {
+        d->buscadas.abre(d->sessao().abreCursor(d->analise.textoPosicional, d->valoresParametros()),
+                         d->declarados);
+    });
     d->acrescentadas.inicia(d->buscadas.colunas(), d->declarados);
     d->aberta = true;
     try {
@@ -285,7 +303,7 @@ void Consulta::abre() {
 }
 
 void Consulta::executa() {
-    d->sessao().executa(d->analise.textoPosicional, d->valoresParametros());
+    d->naSessao([&] { d->sessao().executa(d->analise.textoPosicional, d->valoresParametros()); });
 }
 
 void Consulta::fecha() {
@@ -476,7 +494,7 @@ void Consulta::aplicaAtualizacoes() {
     if (d->acrescentadas.inserindo()) {
         grava();
     }
-    d->acrescentadas.aplica(d->sessao());
+    d->naSessao([&] { d->acrescentadas.aplica(d->sessao()); });
 }
 
 void Consulta::cancelaAtualizacoes() {

@@ -50,6 +50,9 @@ public:
     // Opens a cursor in its own read-only transaction, kept until the cursor is destroyed.
     virtual std::unique_ptr<Cursor> abreCursor(const QString& sql, const std::vector<Valor>& parametros) = 0;
     virtual std::unique_ptr<Transacao> iniciaTransacao() = 0;
+    // Asks the engine whether the session is still there (one exchange with a server); false when
+    // it is gone (killed, the database shut down, the network lost). Never raises.
+    virtual bool viva() { return true; }
 
     // Executes in a transaction of its own and commits it; on any failure the transaction is rolled
     // back before the failure goes on, so nothing stays open or half done.

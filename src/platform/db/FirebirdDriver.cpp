@@ -727,6 +727,16 @@ public:
         return std::make_unique<FirebirdTransacao>(anexo_);
     }
 
+    bool viva() override {
+        Estado st(*anexo_->cliente);
+        try {
+            anexo_->att->ping(st.ptr());
+            return true;
+        } catch (const fb::FbException&) {
+            return false;
+        }
+    }
+
 private:
     std::shared_ptr<Anexo> anexo_;
 };

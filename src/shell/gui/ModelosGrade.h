@@ -23,7 +23,7 @@ struct ColunaGrade {
 
 // The rows of a statement as a read-only table. Rows are fetched on demand, as the grid scrolls;
 // the statement can be reloaded (wrap the reload in inicioRecarga/fimRecarga), closed behind the
-// model's back (the connection re-opens before each request file) or grow (the register appends
+// model's back (a re-open of the connection before a request file) or grow (the register appends
 // to the history): `sincroniza` brings the model in line with the statement. The window calls
 // these as the engine's signals tell it what happened.
 class ModeloConsulta : public QAbstractTableModel {

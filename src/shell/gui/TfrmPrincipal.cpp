@@ -196,7 +196,8 @@ TfrmPrincipal::TfrmPrincipal(TServicoQuelvano& servico, TMensagemSistema& mensag
             [this](bool ligado) { protegido([&] { servico_.setTsPrincipal(ligado); }); });
     tsPrincipalAlterado(servico_.tsPrincipal());
 
-    // The re-open before each request file closes both views' row sets behind their backs.
+    // A re-open of the connection before a request file closes both views' row sets behind their
+    // backs.
     connect(&servico_, &TServicoQuelvano::conexaoReaberta, modeloHistorico_, &ModeloConsulta::sincroniza);
     connect(&servico_, &TServicoQuelvano::conexaoReaberta, modeloLog_, &ModeloConsulta::sincroniza);
 
