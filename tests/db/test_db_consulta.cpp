@@ -360,11 +360,14 @@ TEST_F(ConsultaFirebird, ValorQueNaoCabeFalhaComATextoDoServidor) {
 }
 
 // Statements and transactions of the connection as the server's monitoring tables list them,
-// besides the ones of this very query.
+// besides the ones of this very query. Statements count when they run or have a cursor open: one
+// kept prepared between its uses is idle.
 std::int64_t abertosNoServidor(Conexao& conexao, const char* tabela) {
     Consulta q(conexao);
-    q.setTexto(QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")
-                   .arg(QLatin1String(tabela)));
+    const QLatin1String nome(tabela);
+    q.setTexto(QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION%2")
+                   .arg(nome, nome == QLatin1String("MON$STATEMENTS") ? QStringLiteral(" AND MON$STATE <> 0")
+                                                                      : QString()));
     q.abre();
     return q.campoInteiro("N") - 1;
 }
@@ -398,6 +401,76 @@ TEST_F(ConsultaFirebird, NadaFicaAbertoNoServidorAoFecharOuFalhar) {
     EXPECT_THROW(errada.executa(), EBancoDados);
     EXPECT_EQ(abertosNoServidor(c, "MON$STATEMENTS"), 0);
     EXPECT_EQ(abertosNoServidor(c, "MON$TRANSACTIONS"), 0);
+}
+
+// Each text is prepared once for the session and run again with new values: the engine lists one
+// statement for it however often it ran. The same text open twice at once gets a statement of its
+// own for the second, and both read their own rows. A statement that failed, or one that defines
+// objects, is not kept; nor does a kept one survive a re-open.
+TEST_F(ConsultaFirebird, StatementsStayPreparedForTheSessionOnePerText) {
+    prepara({"EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 10) DO BEGIN "
+             "INSERT INTO T_VALOR (ID) VALUES (:I); I = I + 1; END END"});
+    Conexao& c = conectada();
+    const QString busca = QStringLiteral("SELECT ID FROM T_VALOR WHERE ID > :ID ORDER BY ID");
+    const QString grava = QStringLiteral("UPDATE T_VALOR SET QTD = :QTD WHERE ID = :ID");
+    // Statements of the session whose text, as the engine got it, is that of `texto`.
+    const auto preparadas = [&](const QString& texto) {
+        Consulta enviado(c);
+        enviado.setTexto(texto);
+        Consulta q(c);
+        q.setTexto(QStringLiteral("SELECT COUNT(*) AS N FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = "
+                                  "CURRENT_CONNECTION AND MON$SQL_TEXT = :T"));
+        q.setParametro("T", enviado.textoPreparado());
+        q.abre();
+        return q.campoInteiro("N");
+    };
+
+    for (std::int64_t i = 1; i <= 3; ++i) {
+        Consulta q(c);
+        q.setTexto(busca);
+        q.setParametro("ID", i);
+        q.abre();
+        EXPECT_EQ(q.campoInteiro("ID"), i + 1);
+        Consulta u(c);
+        u.setTexto(grava);
+        u.setParametro("QTD", i * 10);
+        u.setParametro("ID", i);
+        u.executa();
+    }
+    EXPECT_EQ(preparadas(busca), 1);
+    EXPECT_EQ(preparadas(grava), 1);
+    EXPECT_EQ(contagem(QStringLiteral("SELECT SUM(QTD) FROM T_VALOR")), 60);
+
+    Consulta a(c);
+    Consulta b(c);
+    a.setTexto(busca);
+    b.setTexto(busca);
+    a.setParametro("ID", std::int64_t{7});
+    b.setParametro("ID", std::int64_t{8});
+    a.abre();
+    b.abre();
+    EXPECT_EQ(a.campoInteiro("ID"), 8);
+    EXPECT_EQ(b.campoInteiro("ID"), 9);
+    a.proximo();
+    EXPECT_EQ(a.campoInteiro("ID"), 9);
+    a.fecha();
+    b.fecha();
+    EXPECT_EQ(preparadas(busca), 1) << "the second one is freed";
+
+    const QString duplica = QStringLiteral("INSERT INTO T_VALOR (ID) VALUES (:ID)");
+    Consulta d(c);
+    d.setTexto(duplica);
+    d.setParametro("ID", std::int64_t{1});
+    EXPECT_THROW(d.executa(), EBancoDados);
+    EXPECT_EQ(preparadas(duplica), 0);
+    const QString define = QStringLiteral("CREATE TABLE T_DEFINIDA (N INTEGER)");
+    Consulta ddl(c);
+    ddl.setTexto(define);
+    ddl.executa();
+    EXPECT_EQ(preparadas(define), 0);
+
+    c.reabre();
+    EXPECT_EQ(preparadas(busca), 0);
 }
 
 TEST_F(ConsultaFirebird, ExecutaProcedimentoComParametroNomeado) {

@@ -50,11 +50,15 @@ protected:
         q.executa();
     }
 
-    // What this connection holds in the engine besides the monitoring query itself.
+    // What this connection holds in the engine besides the monitoring query itself. Statements
+    // count when they run or have a cursor open: one kept prepared between its uses is idle.
     std::int64_t abertosNoMotor(const char* tabela) {
         Consulta q(conexao_);
-        q.setTexto(QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")
-                       .arg(QLatin1String(tabela)));
+        const QLatin1String nome(tabela);
+        q.setTexto(
+            QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION%2")
+                .arg(nome, nome == QLatin1String("MON$STATEMENTS") ? QStringLiteral(" AND MON$STATE <> 0")
+                                                                   : QString()));
         q.abre();
         return q.campoInteiro("N") - 1;
     }

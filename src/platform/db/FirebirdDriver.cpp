@@ -29,6 +29,8 @@ constexpr int DiasAte1899 = 15018;
 constexpr std::int64_t FracoesPorDia = 864000000;
 // Seconds a write waits for a row locked by another transaction before it fails.
 constexpr int EsperaBloqueio = 10;
+// Statements an attachment keeps prepared at most: more than the program's own few texts.
+constexpr qsizetype MaxPreparados = 64;
 
 // One loaded client library. Loaded libraries stay loaded for the life of the process: the client
 // keeps threads and exit handlers of its own, and unloading it under them is not safe.
@@ -226,16 +228,77 @@ void escreve(unsigned char* p, T v) {
 struct Anexo {
     Cliente* cliente = nullptr;
     fb::IAttachment* att = nullptr;
+    // Statements prepared on this attachment and not in use now, by text: the program runs the same
+    // few texts over and over, and a statement prepared once spares the engine's compiling and, on a
+    // server, one exchange per use. One in use is taken out, so a text in use twice at once gets a
+    // second statement of its own.
+    QHash<QByteArray, fb::IStatement*> preparados;
 
     ~Anexo() {
         if (att == nullptr) {
             return;
+        }
+        for (fb::IStatement* stmt : std::as_const(preparados)) {
+            libera(stmt);
         }
         Estado st(*cliente);
         try {
             att->detach(st.ptr()); // releases on success
         } catch (const fb::FbException&) {
             att->release(); // a lost connection cannot detach; free the object all the same
+        }
+    }
+
+    // Frees a statement; one whose connection is lost cannot be freed on the engine's side, and its
+    // object is released all the same.
+    void libera(fb::IStatement* stmt) const {
+        Estado st(*cliente);
+        try {
+            stmt->free(st.ptr()); // releases on success
+        } catch (const fb::FbException&) {
+            stmt->release();
+        }
+    }
+
+    // A statement for `texto`: one kept from an earlier use, else prepared now in `tra`.
+    fb::IStatement* prepara(fb::ITransaction* tra, const QByteArray& texto) {
+        if (fb::IStatement* guardado = preparados.take(texto)) {
+            return guardado;
+        }
+        Estado st(*cliente);
+        return protegido(*cliente, TipoFalha::Comando, [&] {
+            return att->prepare(st.ptr(), tra, 0, texto.constData(), DialetoSql,
+                                fb::IStatement::PREPARE_PREFETCH_METADATA);
+        });
+    }
+
+    // Takes a statement back after a use that went well: kept for the next use of its text when
+    // it reads or changes rows (not a definition, whose objects it would keep in use) and the
+    // attachment keeps fewer than MaxPreparados; freed otherwise.
+    void devolve(const QByteArray& texto, fb::IStatement* stmt) {
+        if (preparados.size() < MaxPreparados && !preparados.contains(texto) && reutilizavel(stmt)) {
+            preparados.insert(texto, stmt);
+        } else {
+            libera(stmt);
+        }
+    }
+
+    bool reutilizavel(fb::IStatement* stmt) const {
+        Estado st(*cliente);
+        try {
+            switch (stmt->getType(st.ptr())) {
+            case isc_info_sql_stmt_select:
+            case isc_info_sql_stmt_insert:
+            case isc_info_sql_stmt_update:
+            case isc_info_sql_stmt_delete:
+            case isc_info_sql_stmt_exec_procedure:
+            case isc_info_sql_stmt_select_for_upd:
+                return true;
+            default:
+                return false;
+            }
+        } catch (const fb::FbException&) {
+            return false;
         }
     }
 
@@ -292,29 +355,31 @@ void desfazSemFalhar(Cliente& cliente, Ref<fb::ITransaction>& tra) {
     }
 }
 
-// Frees a prepared statement on every path.
+// A statement for one use, from the attachment's kept statements or prepared for it. Given back
+// to be kept once the use went well (concluido); after a failure it is freed, whatever state the
+// failure left it in.
 class ComandoPreparado {
 public:
-    ComandoPreparado(Cliente& cliente, fb::IStatement* stmt) : cliente_(cliente), stmt_(stmt) {}
+    ComandoPreparado(Anexo& anexo, fb::ITransaction* tra, QByteArray texto)
+        : anexo_(anexo), texto_(std::move(texto)), stmt_(anexo.prepara(tra, texto_)) {}
     ~ComandoPreparado() {
-        if (stmt_ == nullptr) {
-            return;
-        }
-        Estado st(cliente_);
-        try {
-            stmt_->free(st.ptr()); // releases on success
-        } catch (const fb::FbException&) {
-            stmt_->release();
+        if (concluido_) {
+            anexo_.devolve(texto_, stmt_);
+        } else {
+            anexo_.libera(stmt_);
         }
     }
     ComandoPreparado(const ComandoPreparado&) = delete;
     ComandoPreparado& operator=(const ComandoPreparado&) = delete;
     fb::IStatement* operator->() const { return stmt_; }
     fb::IStatement* get() const { return stmt_; }
+    void concluido() { concluido_ = true; }
 
 private:
-    Cliente& cliente_;
+    Anexo& anexo_;
+    QByteArray texto_;
     fb::IStatement* stmt_;
+    bool concluido_ = false;
 };
 
 // The input message: the parameters in the types the values have (text as UTF-8 VARCHAR, whole
@@ -611,26 +676,24 @@ public:
             return false;
         }
         Estado st(cliente_);
+        falhou_ = true; // until the fetch and the reading of the row went well
         const int r = protegido(cliente_, TipoFalha::Comando,
                                 [&] { return rs_->fetchNext(st.ptr(), saida_.dados.data()); });
         if (r == fb::IStatus::RESULT_NO_DATA) {
             // Everything read: end the cursor and its transaction now rather than at destruction.
+            falhou_ = false;
             libera();
             return false;
         }
         leLinha(cliente_, anexo_->att, tra_.get(), saida_, linha);
+        falhou_ = false;
         return true;
     }
 
 private:
     void abre(const QString& sql, const std::vector<Valor>& parametros) {
         Estado st(cliente_);
-        const QByteArray texto = sql.toUtf8();
-        stmt_ = std::make_unique<ComandoPreparado>(
-            cliente_, protegido(cliente_, TipoFalha::Comando, [&] {
-                return anexo_->att->prepare(st.ptr(), tra_.get(), 0, texto.constData(), DialetoSql,
-                                            fb::IStatement::PREPARE_PREFETCH_METADATA);
-            }));
+        stmt_ = std::make_unique<ComandoPreparado>(*anexo_, tra_.get(), sql.toUtf8());
         MensagemEntrada entrada = montaEntrada(cliente_, stmt_->get(), parametros);
         saida_ = montaSaida(cliente_, stmt_->get());
         rs_ = protegido(cliente_, TipoFalha::Comando, [&] {
@@ -641,14 +704,20 @@ private:
     }
 
     void libera() {
+        // The statement is kept for its next use only when its cursor ended cleanly.
+        bool limpo = rs_ != nullptr && !falhou_;
         if (rs_ != nullptr) {
             Estado st(cliente_);
             try {
                 rs_->close(st.ptr()); // releases on success
             } catch (const fb::FbException&) {
                 rs_->release();
+                limpo = false;
             }
             rs_ = nullptr;
+        }
+        if (stmt_ && limpo) {
+            stmt_->concluido();
         }
         stmt_.reset();
         try {
@@ -664,6 +733,7 @@ private:
     Ref<fb::ITransaction> tra_;
     std::unique_ptr<ComandoPreparado> stmt_;
     fb::IResultSet* rs_ = nullptr;
+    bool falhou_ = false; // a fetch failed: the statement is not kept
     MensagemSaida saida_;
 };
 
@@ -678,12 +748,7 @@ public:
     void executa(const QString& sql, const std::vector<Valor>& parametros) override {
         exigeAtiva();
         Estado st(cliente_);
-        const QByteArray texto = sql.toUtf8();
-        ComandoPreparado stmt(cliente_, protegido(cliente_, TipoFalha::Comando, [&] {
-                                  return anexo_->att->prepare(st.ptr(), tra_.get(), 0, texto.constData(),
-                                                              DialetoSql,
-                                                              fb::IStatement::PREPARE_PREFETCH_METADATA);
-                              }));
+        ComandoPreparado stmt(*anexo_, tra_.get(), sql.toUtf8());
         MensagemEntrada entrada = montaEntrada(cliente_, stmt.get(), parametros);
         MensagemSaida saida = montaSaida(cliente_, stmt.get());
         protegido(cliente_, TipoFalha::Comando, [&] {
@@ -691,6 +756,7 @@ public:
                           entrada.dados.empty() ? nullptr : entrada.dados.data(), saida.meta.get(),
                           saida.dados.empty() ? nullptr : saida.dados.data());
         });
+        stmt.concluido();
     }
 
     void confirma() override {
