@@ -66,7 +66,7 @@ void TRegistroConsulta::RegistraDadosProcessados(const QString& CNPJCPFCli, cons
     const Currency saldoPosterior = S2 - venda;
 
     db::Consulta& qry = historico_.QryQuelvanoGST();
-    if (!qry.aberta()) {
+    if (!qry.aberta() || qry.linhasEmMemoria() >= limiteHistorico_) {
         const DateTime hoje = agora.dateOnly();
         historico_.ConsultaQuelvano(0, hoje, hoje.addDays(1));
     }

@@ -24,9 +24,15 @@ public:
     // Source of DTA_CONSULTA and of "today"; the local clock unless a test fixes it.
     void defineRelogio(Relogio aRelogio);
 
-    // When QryQuelvanoGST is closed (a re-open of the connection closed it) it is first reloaded
-    // with today's consultations of every store; a view left open on another store or day stays as
-    // it is. The row is posted and applied at once; when that fails the pending
+    // Rows QryQuelvanoGST may hold in memory before a registration reloads it.
+    static constexpr int LimiteHistoricoPadrao = 500;
+    void defineLimiteHistorico(int linhas) { limiteHistorico_ = linhas; }
+
+    // When QryQuelvanoGST is closed (a re-open of the connection closed it), or already holds the
+    // limit of rows in memory, it is first reloaded with today's consultations of every store; a
+    // view left open on another store or day stays as it is until then. The limit keeps a session
+    // kept all day from holding every consultation of the day in memory; a reload fetches only the
+    // rows shown. The row is posted and applied at once; when that fails the pending
     // change is cancelled, so nothing is left to be written later, and the failure passes on.
     void RegistraDadosProcessados(const QString& CNPJCPFCli, const QString& MensagStatus,
                                   const QString& MensagAniv, const QString& NomeCli, const QString& StatusPDV,
@@ -43,4 +49,5 @@ private:
     THistoricoConsultas& historico_;
     const ParametrosComportamento& parametros_;
     Relogio relogio_;
+    int limiteHistorico_ = LimiteHistoricoPadrao;
 };

@@ -411,6 +411,29 @@ TEST_F(RegistroQuelvano, ViewOpenOnAnotherStoreAndDayStays) {
     EXPECT_EQ(linhasDaTabela().size(), 2u);
 }
 
+// The session is kept all day, so the history is not closed between registrations: past its limit
+// of rows in memory a registration reloads it first (today, every store), and no more than the
+// limit is ever held. Every row is written, and the reloaded view lists them all.
+TEST_F(RegistroQuelvano, HistoryHeldOpenIsReloadedPastItsLimitOfRowsInMemory) {
+    constexpr int Limite = 4;
+    registro_.defineLimiteHistorico(Limite);
+    historico_.ConsultaQuelvano(5, DateTime::fromQDate(Hoje.addDays(-3)),
+                                DateTime::fromQDate(Hoje.addDays(-2)));
+    db::Consulta& q = dm_.QryQuelvanoGST;
+    Registro outraLoja;
+    outraLoja.CLoja = 7;
+    for (int i = 1; i <= 6; ++i) {
+        registra(outraLoja);
+        SCOPED_TRACE(i);
+        EXPECT_LE(q.linhasEmMemoria(), Limite);
+        EXPECT_EQ(q.filtrado(), i < Limite + 1) << "the store-5 view stays until the limit is reached";
+    }
+    EXPECT_TRUE(q.aberta());
+    q.carregaMais(100);
+    EXPECT_EQ(q.linhasCarregadas(), 6);
+    EXPECT_EQ(linhasDaTabela().size(), 6u);
+}
+
 TEST_F(RegistroQuelvano, BusyDayFetchesOnlyAFewRows) {
     preencheRegistroDoDia(dm_.FCnxGestao, Hoje, 10000);
     for (int i = 0; i < 3; ++i) {
