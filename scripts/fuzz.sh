@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer and UndefinedBehaviorSanitizer
+# on) and runs each for a bounded time from its seed corpus and its regression inputs:
+#   fuzz.sh [SECONDS] [TARGET...]     default: 60 seconds each, every target
+# The corpus the runs grow lives in the build folder; the repository's seeds stay as they are. A
+# finding stops the script with the target's report; its input is kept under
+# $QUELVANO_FUZZ_BUILD_DIR/achados/<target>/ (copy it into fuzz/regressao/<target>/ with the fix).
+# Build folder: $QUELVANO_FUZZ_BUILD_DIR (default ./build-fuzz).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${QUELVANO_FUZZ_BUILD_DIR:-build-fuzz}
+segundos=${1:-60}
+shift || true
+alvos=("$@")
+if [ "${#alvos[@]}" -eq 0 ]; then
+  alvos=(pedido sconf ini cabecalho_jet)
+fi
+
+CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUELVANO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build_dir" --target "${alvos[@]/#/fuzz_}"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+for alvo in "${alvos[@]}"; do
+  corpus="$build_dir/corpus/$alvo"
+  achados="$build_dir/achados/$alvo"
+  mkdir -p "$corpus" "$achados"
+  # An installation file is several kilobytes; the other inputs are lines and pages.
+  max_len=8192
+  if [ "$alvo" = sconf ]; then
+    max_len=32768
+  fi
+  echo "fuzz: $alvo for ${segundos}s"
+  # -timeout: an input that takes seconds is a hang; -rss_limit_mb: one that takes the memory.
+  entradas=("$corpus" "fuzz/corpus/$alvo")
+  if [ -d "fuzz/regressao/$alvo" ]; then
+    entradas+=("fuzz/regressao/$alvo")
+  fi
+  "$build_dir/fuzz/fuzz_$alvo" "${entradas[@]}" \
+    -max_total_time="$segundos" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
+    -artifact_prefix="$achados/" -print_final_stats=1 2>"$build_dir/fuzz-$alvo.log" || {
+    tail -n 60 "$build_dir/fuzz-$alvo.log" >&2
+    echo "fuzz: $alvo found a fault; the input is in $achados/" >&2
+    exit 1
+  }
+  grep -E '^stat::(number_of_executed_units|peak_rss_mb|new_units_added)' "$build_dir/fuzz-$alvo.log" |
+    sed "s/^/fuzz: $alvo /"
+done
