@@ -107,7 +107,10 @@ void acertaStatus(DadosConsultaCliente& d, const OpcoesRetorno& o, const Rastro&
 QString prefixoRetorno(const DadosConsultaCliente& d) {
     const bool temStatus = readsAsNonZeroInt(d.StatusPDV);
     const QChar zero = QLatin1Char('0');
-    const Currency centavos = d.saldodisp * 100;
+    // saldodisp × 100 from the balance's count of ten-thousandths: the product would not fit a
+    // currency value beyond 9 223 372 036 854,77, and the amount columns (15 digits, 2 decimals)
+    // hold balances up to twice 9 999 999 999 999,99.
+    const QString centavos = formatoGeral(d.saldodisp.raw(), 2);
 
     QString r;
     r += QLatin1Char('Z');
@@ -118,7 +121,7 @@ QString prefixoRetorno(const DadosConsultaCliente& d) {
     r += campoTexto(QString::number(d.CodCli), 19);
     r += temStatus ? strPadZeroL(d.StatusPDV, 3) : strMake(zero, 3);
     r += campoTexto(temStatus ? d.MensagStatus : d.MensagAniv, 30);
-    r += strRight(strPadZeroL(formatoGeral(centavos), 12), 12);
+    r += strRight(strPadZeroL(centavos, 12), 12);
     r += strMake(zero, 16);
     r += strLeft(strPadZeroL(d.NumCGC, 15), 15);
     r += strMake(zero, 16);

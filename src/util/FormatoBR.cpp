@@ -57,10 +57,14 @@ QString horaLongaBR(const QTime& hora) {
 }
 
 QString formatoGeral(Currency valor) {
-    // Worked on the integer count of ten-thousandths so that no digit is lost on the way.
-    const std::int64_t raw = valor.raw();
-    const bool negativo = raw < 0;
-    std::uint64_t m = negativo ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    return formatoGeral(valor.raw(), 4);
+}
+
+QString formatoGeral(std::int64_t contagem, int casas) {
+    // Worked on the integer count so that no digit is lost on the way.
+    const bool negativo = contagem < 0;
+    std::uint64_t m =
+        negativo ? 0 - static_cast<std::uint64_t>(contagem) : static_cast<std::uint64_t>(contagem);
     int algarismos = 0;
     for (std::uint64_t x = m; x != 0; x /= 10) {
         ++algarismos;
@@ -76,11 +80,15 @@ QString formatoGeral(Currency valor) {
         }
         m = q * p;
     }
-    const std::uint64_t inteiro = m / 10000;
-    std::uint64_t fracao = m % 10000;
+    casas = std::clamp(casas, 0, 18);
+    std::uint64_t escala = 1;
+    for (int k = 0; k < casas; ++k) {
+        escala *= 10;
+    }
+    const std::uint64_t inteiro = m / escala;
+    std::uint64_t fracao = m % escala;
     QString texto = QString::number(inteiro);
     if (fracao != 0) {
-        int casas = 4;
         while (fracao % 10 == 0) {
             fracao /= 10;
             --casas;

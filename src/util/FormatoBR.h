@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <cstdint>
 
 // Numbers and dates are written the Brazilian way whatever the machine's locale: decimal comma,
 // day/month/four-digit year, 24-hour HH:MM:SS.
@@ -18,6 +19,10 @@ QString horaLongaBR(const QTime& hora);       // "06:30:27"
 // thousands separator, a leading minus, and a decimal comma only when there is a fraction.
 QString formatoGeral(Currency valor);
 QString formatoGeral(double valor);
+// The same format of contagem / 10^casas (casas 0 to 18), exactly: for scaled amounts a currency
+// value cannot hold, such as a balance in cents (the balance's count of ten-thousandths with two
+// decimal places).
+QString formatoGeral(std::int64_t contagem, int casas);
 
 // The money format "#,##0.00": 1.234,50 and -1.234,50.
 QString formatoMoedaBR(double valor);

@@ -219,6 +219,10 @@ TEST(RetornoConsulta, BalanceInCentsInTheGeneralNumberFormat) {
         {Currency::fromUnits(-50), "0000000-5000"},
         {Currency::fromRaw(123456), "000001234,56"},
         {Currency::fromUnits(123456789012LL), "345678901200"},
+        // Balances whose cents do not fit a currency value: the largest amount of a NUMERIC(15,2)
+        // column, and a limit of 1 501,05 less the largest debit.
+        {Currency::fromRaw(99999999999999900), "999999999999"},
+        {Currency::fromRaw(15010500 - 99999999999999900), "999999849894"},
     };
     for (const Caso& c : casos) {
         DadosConsultaCliente d = clienteEncontrado();

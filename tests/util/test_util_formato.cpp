@@ -44,6 +44,31 @@ TEST(FormatoGeral, Currency) {
     }
 }
 
+TEST(FormatoGeral, ScaledCount) {
+    struct Caso {
+        std::int64_t contagem;
+        int casas;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {123456, 2, "1234,56"},
+        {12345600, 2, "123456"},
+        {-500000, 2, "-5000"},
+        {7, 0, "7"},
+        {-1, 18, "-0,000000000000000001"},
+        {0, 2, "0"},
+        // balances in cents beyond what a currency value holds, rounded half away from zero at the
+        // fifteenth significant digit
+        {99999999999999900, 2, "999999999999999"},
+        {99999999999999990, 2, "1000000000000000"},
+        {-123456789012345678, 2, "-1234567890123460"},
+        {std::numeric_limits<std::int64_t>::min(), 2, "-92233720368547800"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(formatoGeral(c.contagem, c.casas), S(c.esperado)) << c.contagem << " / 10^" << c.casas;
+    }
+}
+
 TEST(FormatoGeral, Double) {
     struct Caso {
         double valor;
