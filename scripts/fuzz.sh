@@ -37,7 +37,11 @@ for alvo in "${alvos[@]}"; do
   if [ -d "fuzz/regressao/$alvo" ]; then
     entradas+=("fuzz/regressao/$alvo")
   fi
-  "$build_dir/fuzz/fuzz_$alvo" "${entradas[@]}" \
+  dicionario=()
+  if [ -f "fuzz/$alvo.dict" ]; then
+    dicionario=(-dict="fuzz/$alvo.dict")
+  fi
+  "$build_dir/fuzz/fuzz_$alvo" "${entradas[@]}" "${dicionario[@]}" \
     -max_total_time="$segundos" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
     -artifact_prefix="$achados/" -print_final_stats=1 2>"$build_dir/fuzz-$alvo.log" || {
     tail -n 60 "$build_dir/fuzz-$alvo.log" >&2
