@@ -1,5 +1,6 @@
 #include "exchange/ComposicaoRetorno.h"
 
+#include "util/Cp1252.h"
 #include "util/FormatoBR.h"
 #include "util/Leitura.h"
 #include "util/xProcs.h"
@@ -8,9 +9,16 @@ namespace {
 
 const QString NadaConsta = QStringLiteral("NADA CONSTA");
 
+// A text as the reply file carries it, one character per byte of the terminals' code page. Widths
+// are counted on it: a character outside the basic plane (the database's texts are Unicode) takes
+// two places in a QString and one byte in the file, and would shift every later column.
+QString comoNoArquivo(const QString& texto) {
+    return deCp1252(paraCp1252(texto));
+}
+
 // A text field of width n: cut on the right and filled with spaces.
 QString campoTexto(const QString& texto, int n) {
-    return strPadR(strLeft(texto, n), n);
+    return strPadR(strLeft(comoNoArquivo(texto), n), n);
 }
 
 bool estourouSaldo(const DadosConsultaCliente& d) {
@@ -123,9 +131,9 @@ QString prefixoRetorno(const DadosConsultaCliente& d) {
     r += campoTexto(temStatus ? d.MensagStatus : d.MensagAniv, 30);
     r += strRight(strPadZeroL(centavos, 12), 12);
     r += strMake(zero, 16);
-    r += strLeft(strPadZeroL(d.NumCGC, 15), 15);
+    r += strLeft(strPadZeroL(comoNoArquivo(d.NumCGC), 15), 15);
     r += strMake(zero, 16);
-    r += strLeft(strPadZeroL(DelChars(d.NumFone, QLatin1Char(' ')), 16), 16);
+    r += strLeft(strPadZeroL(DelChars(comoNoArquivo(d.NumFone), QLatin1Char(' ')), 16), 16);
     r += campoTexto(d.NomeCli, 48);
     r += campoTexto(d.DesEndereco, 40);
     r += campoTexto(d.DesNumero, 8);

@@ -1,5 +1,6 @@
 #include "exchange/ComposicaoRetorno.h"
 #include "support/ImpressaoQt.h"
+#include "util/Cp1252.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -230,6 +231,34 @@ TEST(RetornoConsulta, BalanceInCentsInTheGeneralNumberFormat) {
         d.venda = Currency();
         d.StatusPDV = QStringLiteral("99"); // keeps the limit rule away from negative balances
         EXPECT_EQ(col(compoe(d), 70, 81), c.campo);
+    }
+}
+
+TEST(RetornoConsulta, TextsOutsideTheBasicPlaneKeepEveryColumnInPlace) {
+    // The database's texts are Unicode; the reply file has one byte per character.
+    const QString sorriso = QStringLiteral("\U0001F600");
+    DadosConsultaCliente base = clienteEncontrado();
+    base.NomeCli = QStringLiteral("JOÃO ") + sorriso + QStringLiteral(" PEREIRA");
+    base.Cidade = QStringLiteral("S") + sorriso + QStringLiteral("O PAULO");
+    base.NumCGC = sorriso + QStringLiteral("52998224725");
+    base.NumFone = QStringLiteral("11 ") + sorriso + QStringLiteral(" 3333");
+    base.EmpresaTrab = sorriso.repeated(40);
+    for (const bool codFon : {false, true}) {
+        SCOPED_TRACE(codFon ? "CodFon" : "regular");
+        DadosConsultaCliente d = base;
+        OpcoesRetorno o = opcoesPadrao();
+        o.CodFon = codFon;
+        const QString r = compoe(d, o);
+        EXPECT_EQ(r.size(), codFon ? 707 : 496);
+        EXPECT_EQ(paraCp1252(r).size(), r.size());
+        EXPECT_EQ(col(r, 98, 112), "000?52998224725");
+        EXPECT_EQ(col(r, 129, 144), "00000000011?3333");
+        EXPECT_EQ(col(r, 145, 192), QStringLiteral("JOÃO ? PEREIRA").leftJustified(48));
+        EXPECT_EQ(col(r, 281, 300), QStringLiteral("S?O PAULO").leftJustified(20));
+        if (!codFon) {
+            EXPECT_EQ(col(r, 454, 491), QString(38, QLatin1Char('?')));
+        }
+        EXPECT_EQ(r.right(5), "11111");
     }
 }
 
