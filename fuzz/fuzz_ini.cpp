@@ -2,10 +2,10 @@
 // read again. Whatever the file holds, loading ends with every setting in its range, saving keeps
 // a file the next start reads to the same settings.
 
+#include "PastaFuzz.h"
 #include "data/ParametrosComportamento.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +26,7 @@ bool noIntervalo(int indice, int itens) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
-    static QTemporaryDir pasta;
+    const QTemporaryDir& pasta = pastaFuzz();
     {
         QFile f(pasta.filePath(QStringLiteral("QUELVANO.ini")));
         exige(f.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the file");

@@ -3,6 +3,7 @@
 // conversions into the installation values). Whatever the file holds, the reading ends with the
 // values or with a message, and every de-obscured value is 8-bit text.
 
+#include "PastaFuzz.h"
 #include "data/DM.h"
 #include "data/DadosConexao.h"
 #include "data/UCrypto.h"
@@ -10,7 +11,6 @@
 #include "util/xProcs.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +37,7 @@ bool oitoBits(const QString& texto) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
-    static QTemporaryDir pasta;
+    const QTemporaryDir& pasta = pastaFuzz();
     // The suite's folder is never looked for: the file lies beside the "executable".
     static TDM dm(AmbienteSistema{pasta.path(), [](const QString&) { return QString(); }});
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -98,7 +99,9 @@ bool TArquivoIni::carrega() {
     if (!arquivo.open(QIODevice::ReadOnly)) {
         throw EArquivo(falhaLeitura(caminho_, arquivo.errorString()));
     }
-    const QByteArray bytes = arquivo.read(TamanhoMaximo + 1);
+    // One byte beyond the limit tells a file too large, without reserving the limit's worth of
+    // memory for every small file.
+    const QByteArray bytes = arquivo.read(std::min<qint64>(arquivo.size(), TamanhoMaximo) + 1);
     if (arquivo.error() != QFileDevice::NoError) {
         throw EArquivo(falhaLeitura(caminho_, arquivo.errorString()));
     }
