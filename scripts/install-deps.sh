@@ -9,6 +9,8 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   mdbtools mdbtools-dev
   libgtest-dev libgmock-dev
+  # clang's libFuzzer and sanitizer runtimes (scripts/fuzz.sh); llvm-symbolizer for their reports
+  clang libclang-rt-14-dev llvm
   procps
   libsystemd-dev systemd
 )

@@ -102,6 +102,9 @@ bool TrocaPDV::processaPasta() {
         return true;
     }
     d_.monitor.PR_ModoDepuracao(QStringLiteral("Não Encontrou Arquivo") + agora());
+    if (!provisoriosLimpos_) {
+        limpaProvisorios();
+    }
 
     // The listing is taken once: a request arriving during the tick is taken by the next one.
     const QList<EntradaPasta> entradas = ListaEntradas(d_.controles.PathManda(), PrefixoPedido);
@@ -288,6 +291,21 @@ void TrocaPDV::publicaResposta() {
                 QStringLiteral("Resposta retida em %1: %2 (%3) não é um arquivo, em %4")
                     .arg(nomeTemporario, nomeResposta, DescreveTipoEntrada(ocupante), pasta));
         }
+    }
+}
+
+// A reply is written under a hidden provisional name (".RETTMP." + extension and a random tail)
+// before it becomes RETTMP: a program killed while writing one leaves it behind, never to be
+// published or replaced. Only one instance runs, so the first active tick of this one removes
+// them; a receive folder that cannot be read now is tried again on the next tick.
+void TrocaPDV::limpaProvisorios() {
+    try {
+        const QString pasta = d_.controles.PathRecebe();
+        for (const QString& nome : ListaArquivos(pasta, u'.' + PrefixoRespostaTemporaria)) {
+            ApagaArquivo(CaminhoArquivo(pasta, nome));
+        }
+        provisoriosLimpos_ = true;
+    } catch (...) {
     }
 }
 

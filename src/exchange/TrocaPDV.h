@@ -62,12 +62,14 @@ private:
     void processaLinhas(const QByteArray& conteudo);
     void publicaResposta();
     void limpaTemporarios();
+    void limpaProvisorios();
     void informaNaoPedido(const QString& nome, TipoEntrada tipo);
     void notificaFalha(const QString& mensagem) noexcept;
 
     Dependencias d_;
     EstadoTroca estado_;
     bool emAndamento_ = false;
+    bool provisoriosLimpos_ = false;
 
     // What the error list was already told, so that an entry that stays is reported once, and again
     // only after it has gone and come back. Each holds at most the entries present in a folder.

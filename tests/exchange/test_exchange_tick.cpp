@@ -576,6 +576,21 @@ TEST_F(Tick, LeftoverThatCannotBeDeletedStaysSilently) {
     terminouNormalmente();
 }
 
+// A program killed while writing a reply leaves it under its hidden provisional name; the next
+// program's first active tick removes such leftovers and nothing else of the receive folder.
+TEST_F(Tick, FirstActiveTickRemovesRepliesLeftHalfWrittenByAKilledRun) {
+    a.recebe.write(".RETTMP.001.0badf00d", "Z0000");
+    a.recebe.write(".rettmp.7.1234abcd", "");
+    a.recebe.write("RETAG.002", "resposta que o terminal ainda não levou");
+    a.recebe.write("RETTMP.003", "resposta retida");
+    a.recebe.write(".outro", "de outro programa");
+    a.tick();
+
+    EXPECT_EQ(a.recebe.names(), QStringList({".outro", "RETAG.002", "RETTMP.003"}));
+    EXPECT_TRUE(a.erros.isEmpty());
+    terminouNormalmente();
+}
+
 TEST_F(Tick, UnexpectedFailureDuringTheCleanUpIsReportedAndPassedOn) {
     a.manda.write("RETAG.001", arquivoPedido({linhaConsulta()}));
     // The register is the last step before the clean-up: its next read of the send folder fails.

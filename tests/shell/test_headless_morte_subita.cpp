@@ -164,7 +164,8 @@ TEST(HeadlessMorteSubita, KilledAtRandomMomentsLosesAtMostTheRequestClaimedAtEac
         EXPECT_EQ(r.seq, p.seq) << "the reply of another request";
         EXPECT_EQ(r.NomeCli, "MARIA DA SILVA");
     }
-    // Nothing but replies and, at most one per kill, a reply that was being written.
+    // Nothing but replies and, at most one per kill, a reply that was being moved into place; one
+    // killed while it was written under its hidden provisional name is removed by the next run.
     int temporarias = 0;
     for (const QString& nome : inst.arquivos(inst.recebe)) {
         if (nome.startsWith(QStringLiteral("RETTMP."))) {
