@@ -1,5 +1,6 @@
 # Installation (`cmake --install`) and the Debian packages (`cpack -G DEB`), in two components:
-#   servico  package quelvano: the service program and its systemd unit, the operator tools, the
+#   servico  package quelvano: the service program and its systemd unit, the cheque registry reader
+#            that the programs start (quelvano-ccf, beside them), the operator tools, the
 #            environment file, the database scripts and the documentation; Qt Core only
 #   janela   package quelvano-janela: the window program and the Qt GUI libraries it needs
 # The paths written into the unit follow the install prefix: configure with
@@ -20,7 +21,7 @@ configure_file(${QUELVANO_PACKAGING_DIR}/quelvano.service.in ${CMAKE_BINARY_DIR}
                @ONLY)
 
 # Programs.
-install(TARGETS quelvanod quelvano-pdv quelvano-sconf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+install(TARGETS quelvanod quelvano-ccf quelvano-pdv quelvano-sconf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         COMPONENT servico)
 install(TARGETS quelvano RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT janela)
 
@@ -77,8 +78,8 @@ string(CONCAT CPACK_COMPONENT_SERVICO_DESCRIPTION
        "Back-office companion of a point-of-sale network, as a service\n"
        "Answers the request files of the POS terminals (credit consultations, PIN-pad password\n"
        "checks) from the back-office Firebird database. Holds the service program quelvanod and\n"
-       "its systemd unit, the operator tools quelvano-pdv and quelvano-sconf and the database\n"
-       "scripts.")
+       "its systemd unit, the cheque registry reader quelvano-ccf, the operator tools quelvano-pdv\n"
+       "and quelvano-sconf and the database scripts.")
 set(CPACK_DEBIAN_SERVICO_PACKAGE_DEPENDS "libfbclient2, passwd")
 # The embedded engine opens a database file of this machine; a Firebird server needs only the client.
 set(CPACK_DEBIAN_SERVICO_PACKAGE_RECOMMENDS "firebird3.0-server-core")
@@ -97,8 +98,9 @@ string(CONCAT CPACK_COMPONENT_JANELA_DESCRIPTION
        "package quelvano alone.")
 # The platform plugins that show a window.
 set(CPACK_DEBIAN_JANELA_PACKAGE_DEPENDS "libfbclient2, qt6-qpa-plugins")
-set(CPACK_DEBIAN_JANELA_PACKAGE_RECOMMENDS "firebird3.0-server-core")
-# The operator tools, the database scripts and the documentation.
-set(CPACK_DEBIAN_JANELA_PACKAGE_SUGGESTS "quelvano")
+# The cheque registry reader that the window program starts (without it, a registry cannot be
+# read: the connection fails with a message), the operator tools, the database scripts and the
+# documentation.
+set(CPACK_DEBIAN_JANELA_PACKAGE_RECOMMENDS "firebird3.0-server-core, quelvano")
 
 include(CPack)

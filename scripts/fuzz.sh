@@ -16,8 +16,12 @@ if [ "${#alvos[@]}" -eq 0 ]; then
   alvos=(pedido sconf ini cabecalho_jet)
 fi
 
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUELVANO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  -DQUELVANO_FUZZ=ON -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build_dir" --target "${alvos[@]/#/fuzz_}"
 
 # A small quarantine keeps reusing memory: the default (256 MB) makes every run fault in fresh

@@ -137,7 +137,7 @@ done
 no_root getent passwd quelvano >/dev/null || die "no user quelvano"
 modo=$(no_root stat -c "%U:%G %a" /etc/default/quelvano)
 [ "$modo" = "root:quelvano 640" ] || die "/etc/default/quelvano is $modo, not root:quelvano 640"
-for programa in quelvanod quelvano-pdv quelvano-sconf; do
+for programa in quelvanod quelvano-ccf quelvano-pdv quelvano-sconf; do
   versao=$(no_root "$programa" --version) || die "$programa --version"
   log "$versao"
 done

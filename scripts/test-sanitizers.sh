@@ -12,7 +12,11 @@ cd "$(dirname "$0")/.."
 repo=$(pwd)
 build_dir=${QUELVANO_ASAN_BUILD_DIR:-build-asan}
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVANO_SANITIZE=ON >/dev/null
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVANO_SANITIZE=ON "${launcher[@]}" >/dev/null
 cmake --build "$build_dir"
 
 if [ -x scripts/firebird-server.sh ]; then

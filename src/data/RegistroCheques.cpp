@@ -3,6 +3,7 @@
 #include "data/ParametrosComportamento.h"
 #include "data/ParametrosSCONF.h"
 #include "data/UUtilidades.h"
+#include "platform/db/AccessMdb.h"
 
 namespace {
 

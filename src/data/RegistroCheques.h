@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/AccessMdb.h"
+#include "platform/db/ConexaoAccessIsolada.h"
 
 #include <QObject>
 #include <QString>
@@ -46,7 +46,8 @@ public:
     // with 14 digits. Raises EBancoDados when the registry is not connected or cannot be read.
     std::int64_t QryCCF(const QString& CGC_CPF_CCF_11, const QString& CGC_CPF_CCF_14);
 
-    db::ConexaoAccess FCnxCheqSat;
+    // Read in the registry reader's process: a damaged file can crash the Access library.
+    db::ConexaoAccessIsolada FCnxCheqSat;
 
 signals:
     // After every attempt to (re)connect, whatever its outcome: whether the registry can now be

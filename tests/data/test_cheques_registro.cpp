@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -567,6 +568,35 @@ TEST_F(ChequesConsulta, RegistryDamagedAfterConnectingFailsTheConsultation) {
     d.linha = linhaConsulta(campos);
     EXPECT_THROW(avaliacao.ProcessaConsultaClienteRecebidaPDV(d), EBancoDados);
     EXPECT_FALSE(d.FlgConfirmStatus);
+}
+
+// A registry reader that stops answering fails the consultation as any registry failure does, within
+// the time allowed; the next consultation is answered with the check by a fresh reader.
+TEST_F(ChequesConsulta, HungRegistryReaderFailsTheConsultationAndTheNextOneIsChecked) {
+    ligaRegistro(pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb"))));
+    ASSERT_TRUE(registroCheques.conectado());
+    registroCheques.FCnxCheqSat.setPrazoMs(300);
+    const pid_t leitor = registroCheques.FCnxCheqSat.pidLeitor();
+    ASSERT_GT(leitor, 0);
+    ASSERT_EQ(::kill(leitor, SIGSTOP), 0);
+    DadosConsultaCliente d;
+    CamposConsulta campos;
+    campos.identificador = QStringLiteral("0000000052998224725");
+    d.linha = linhaConsulta(campos);
+    try {
+        avaliacao.ProcessaConsultaClienteRecebidaPDV(d);
+        ADD_FAILURE() << "answered without the registry";
+    } catch (const EBancoDados& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("não respondeu em 300 ms")))
+            << e.mensagem().toStdString();
+    }
+    EXPECT_FALSE(d.FlgConfirmStatus);
+    EXPECT_TRUE(registroCheques.conectado());
+
+    const Consultado r = consulta(QStringLiteral("0000000052998224725"));
+    EXPECT_EQ(r.d.StatusPDVChSat, QStringLiteral("88"));
+    EXPECT_EQ(r.CHEQSAT, QStringLiteral("CCF"));
+    EXPECT_NE(registroCheques.FCnxCheqSat.pidLeitor(), leitor);
 }
 
 } // namespace

@@ -23,6 +23,7 @@ QString ferramenta(const QString& nome) {
 QList<Programa> programas() {
     return {{"quelvano", QStringLiteral(QUELVANO_EXE)},
             {"quelvanod", QStringLiteral(QUELVANOD_EXE)},
+            {"quelvano-ccf", QStringLiteral(QUELVANO_CCF_EXE)},
             {"quelvano-pdv", ferramenta(QStringLiteral("quelvano-pdv"))},
             {"quelvano-sconf", ferramenta(QStringLiteral("quelvano-sconf"))}};
 }

@@ -1,6 +1,7 @@
 #include "support/HeadlessTeste.h"
 
 #include "data/DM.h"
+#include "platform/db/ConexaoAccessIsolada.h"
 #include "platform/db/Consulta.h"
 #include "support/FirebirdTeste.h"
 #include "support/exchange_linhas.h"
@@ -77,6 +78,9 @@ InstalacaoHeadless::InstalacaoHeadless(ProgramaHeadless aPrograma) : programa(aP
     }
     exe = QDir(pastaExe).filePath(nomeExe);
     copiaExecutavel(programaConstruido(programa), exe);
+    // The cheque registry reader, where the program looks for it: beside itself.
+    copiaExecutavel(QStringLiteral(QUELVANO_CCF_EXE),
+                    QDir(pastaExe).filePath(QString::fromLatin1(db::ConexaoAccessIsolada::NomePrograma)));
 
     sconf = SconfTeste::firebirdLocal(base.caminho());
     sconfBanco_ = sconf;

@@ -1,3 +1,5 @@
+#include "platform/db/ConexaoAccessIsolada.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,6 +10,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // The cheque registry reader of this build: the test programs are not beside it.
+    db::ConexaoAccessIsolada::setProgramaPadrao(QStringLiteral(QUELVANO_CCF_EXE));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
