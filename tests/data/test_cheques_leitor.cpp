@@ -261,6 +261,22 @@ TEST_F(LeitorIsolado, DamagedRegistryGivesAFailureOrAnAnswerNeverACrash) {
                 static_cast<long long>(casos.size()), respostas, falhas, leitoresPerdidos);
 }
 
+// One byte of the definition page of table CCF (page 24) that makes the Access library of Debian 12
+// (mdbtools 1.0) crash while counting: in-process, it would end the service.
+TEST_F(LeitorIsolado, PageThatCrashesTheAccessLibraryCostsOneLookupOnly) {
+    const QByteArray bom = fixture(QStringLiteral("ccf.mdb"));
+    QByteArray fatal = bom;
+    ASSERT_EQ(fatal.at(24 * Pagina + 0x37), '\x00');
+    fatal[24 * Pagina + 0x37] = '\x41';
+    const Resultado r = abreEConta(cnx, pasta.grava(QStringLiteral("fatal.mdb"), fatal));
+    EXPECT_FALSE(r.linhas);
+    EXPECT_TRUE(
+        r.mensagem.contains(QStringLiteral("terminou sem responder; o arquivo pode estar danificado")))
+        << r.mensagem.toStdString();
+    EXPECT_EQ(cnx.pidLeitor(), 0);
+    EXPECT_EQ(abreEConta(cnx, pasta.grava(QStringLiteral("sao.mdb"), bom)).linhas, 1);
+}
+
 TEST_F(LeitorIsolado, ReaderKilledBetweenLookupsIsReplacedAndTheLookupAnswered) {
     ASSERT_EQ(
         abreEConta(cnx, pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb")))).linhas,
