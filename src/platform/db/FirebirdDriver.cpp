@@ -123,9 +123,12 @@ private:
 
 // ---- client library ----
 
+// The client libraries stay loaded for the life of the process, and so do their entries: the table
+// is never destroyed, so each entry stays reachable (not a leak) and nothing is torn down while
+// the process ends with the client's threads still running.
 QHash<QString, Cliente*>& clientesCarregados() {
-    static QHash<QString, Cliente*> clientes;
-    return clientes;
+    static auto* clientes = new QHash<QString, Cliente*>;
+    return *clientes;
 }
 
 // Loads `arquivo` and finds its master interface; empty optional-like result (nullptr) with the
