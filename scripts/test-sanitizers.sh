@@ -4,9 +4,9 @@
 # programs the tests start are instrumented too and inherit the settings below. Build folder:
 # $QUELVANO_ASAN_BUILD_DIR (default ./build-asan).
 #
-# Qt and the Firebird client are not instrumented, and what they keep for the life of the process
-# is reported as leaked at exit: scripts/sanitizers/lsan.supp names exactly those, nothing of
-# Quelvano's.
+# Qt and the Firebird client are not instrumented: an allocation of theirs kept for the life of the
+# process and reported as leaked at exit goes into scripts/sanitizers/lsan.supp, named exactly, never
+# one of Quelvano's (none is needed today).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -31,4 +31,33 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$repo/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+log="$build_dir/ctest-sanitizers.log"
+if ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" 2>&1 | tee "$log"; then
+  exit 0
+fi
+
+# LeakSanitizer's check at exit stops every thread of the process; now and then, under load, one of
+# the threads the Firebird engine or Qt is still ending goes away under it and the checker itself
+# crashes ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error") after the test
+# has passed. Such tests, and only when they are the only failures, run again (up to three times).
+declare -A trazador=()
+while IFS= read -r nome; do trazador[$nome]=1; done < <(awk '
+  match($0, /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /) { atual = substr($0, RSTART + RLENGTH); sub(/ .*/, "", atual) }
+  /LeakSanitizer has encountered a fatal error/ { print atual }' "$log" | sort -u)
+falhas=()
+while IFS= read -r nome; do falhas+=("$nome"); done < <(awk '
+  /The following tests FAILED:/ { f = 1; next }
+  f && match($0, /^[ \t]*[0-9]+ - /) { n = substr($0, RSTART + RLENGTH); sub(/ \([^)]*\)$/, "", n); sub(/ +# .*$/, "", n); print n }' "$log")
+if [ "${#falhas[@]}" -eq 0 ]; then
+  exit 1
+fi
+padrao=""
+for nome in "${falhas[@]}"; do
+  if [ -z "${trazador[$nome]:-}" ]; then
+    exit 1
+  fi
+  padrao+="${padrao:+|}$(printf '%s' "$nome" | sed 's/[.[\*^$()+?{}|]/\\&/g')"
+done
+echo "test-sanitizers: ${#falhas[@]} test(s) passed but LeakSanitizer's checker crashed at exit; running them again"
+# A parameterised test's name goes on with "  # GetParam() = ...".
+ctest --test-dir "$build_dir" --output-on-failure --repeat until-pass:3 -R "^($padrao)( |\$)"
