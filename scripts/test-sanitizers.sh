@@ -29,7 +29,10 @@ fi
 # Any report fails the program that made it, and so its test; a leak makes it exit with 23.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$repo/scripts/sanitizers/lsan.supp:print_suppressions=0"
+# use_tls=0: scanning thread-local memory at exit crashes the leak check now and then while the
+# Firebird engine's threads end ("Tracer caught signal 11"); what only thread-local pointers hold is
+# then named in lsan.supp.
+export LSAN_OPTIONS="suppressions=$repo/scripts/sanitizers/lsan.supp:print_suppressions=0:use_tls=0"
 export QT_QPA_PLATFORM=offscreen
 log="$build_dir/ctest-sanitizers.log"
 if ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" 2>&1 | tee "$log"; then
