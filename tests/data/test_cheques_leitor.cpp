@@ -5,6 +5,7 @@
 #include "platform/db/AccessMdb.h"
 #include "platform/db/ConexaoAccessIsolada.h"
 #include "platform/db/ProtocoloAccess.h"
+#include "support/FixturesTeste.h"
 #include "support/VariavelAmbiente.h"
 #include "util/Erro.h"
 
@@ -27,14 +28,6 @@ const QString Tabela = QStringLiteral("CCF");
 const QString Coluna = QStringLiteral("CGC_CPF_CCF");
 const QStringList Registrado = {QStringLiteral("52998224725"), QStringLiteral("00052998224725")};
 constexpr int Pagina = db::CabecalhoJet::TamanhoPagina;
-
-QByteArray fixture(const QString& nome) {
-    QFile f(QStringLiteral(QUELVANO_FIXTURES_DIR) + QLatin1Char('/') + nome);
-    if (!f.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("fixture missing: " + nome.toStdString());
-    }
-    return f.readAll();
-}
 
 class Pasta {
 public:
@@ -146,7 +139,7 @@ protected:
 };
 
 TEST_F(LeitorIsolado, AnswersAndFailsWithTheMessagesOfTheConnectionInProcess) {
-    const QByteArray bom = fixture(QStringLiteral("ccf.mdb"));
+    const QByteArray bom = teste::conteudoFixture(QStringLiteral("ccf.mdb"));
     struct Caso {
         const char* nome;
         QString arquivo;
@@ -156,15 +149,17 @@ TEST_F(LeitorIsolado, AnswersAndFailsWithTheMessagesOfTheConnectionInProcess) {
     };
     const Caso casos[] = {
         {"registered", pasta.grava("a.mdb", bom), Senha, Tabela, Coluna},
-        {"without password", pasta.grava("b.mdb", fixture("ccf_nopass.mdb")), QString(), Tabela, Coluna},
+        {"without password", pasta.grava("b.mdb", teste::conteudoFixture("ccf_nopass.mdb")), QString(),
+         Tabela, Coluna},
         {"wrong password", pasta.grava("c.mdb", bom), "Ccf#2025!", Tabela, Coluna},
         {"missing file", pasta.caminho("nenhum.mdb"), Senha, Tabela, Coluna},
-        {"not Access", pasta.grava("d.mdb", fixture("not_access.mdb")), Senha, Tabela, Coluna},
+        {"not Access", pasta.grava("d.mdb", teste::conteudoFixture("not_access.mdb")), Senha, Tabela, Coluna},
         {"cut at a page", pasta.grava("e.mdb", bom.left(26 * Pagina)), Senha, Tabela, Coluna},
         {"cut inside a page", pasta.grava("f.mdb", bom.left(50000)), Senha, Tabela, Coluna},
         {"header date not a number",
          pasta.grava("g.mdb", bom.left(0x72) + QByteArray(8, '\xff') + bom.mid(0x7A)), Senha, Tabela, Coluna},
-        {"without table CCF", pasta.grava("h.mdb", fixture("ccf_sem_tabela.mdb")), Senha, Tabela, Coluna},
+        {"without table CCF", pasta.grava("h.mdb", teste::conteudoFixture("ccf_sem_tabela.mdb")), Senha,
+         Tabela, Coluna},
         {"without the column", pasta.grava("i.mdb", bom), Senha, Tabela, "CPF"},
         {"path not given", QString(), Senha, Tabela, Coluna},
     };
@@ -196,7 +191,7 @@ TEST_F(LeitorIsolado, AnswersAndFailsWithTheMessagesOfTheConnectionInProcess) {
 // definitions, the data pages and the other pages. Each gives an answer or a failure; the same
 // connection then reads the sound file again.
 TEST_F(LeitorIsolado, DamagedRegistryGivesAFailureOrAnAnswerNeverACrash) {
-    const QByteArray bom = fixture(QStringLiteral("ccf.mdb"));
+    const QByteArray bom = teste::conteudoFixture(QStringLiteral("ccf.mdb"));
     const QString sao = pasta.grava(QStringLiteral("sao.mdb"), bom);
     struct Caso {
         QString nome;
@@ -264,7 +259,7 @@ TEST_F(LeitorIsolado, DamagedRegistryGivesAFailureOrAnAnswerNeverACrash) {
 // One byte of the definition page of table CCF (page 24) that makes the Access library of Debian 12
 // (mdbtools 1.0) crash while counting: in-process, it would end the service.
 TEST_F(LeitorIsolado, PageThatCrashesTheAccessLibraryCostsOneLookupOnly) {
-    const QByteArray bom = fixture(QStringLiteral("ccf.mdb"));
+    const QByteArray bom = teste::conteudoFixture(QStringLiteral("ccf.mdb"));
     QByteArray fatal = bom;
     ASSERT_EQ(fatal.at(24 * Pagina + 0x37), '\x00');
     fatal[24 * Pagina + 0x37] = '\x41';
@@ -278,9 +273,10 @@ TEST_F(LeitorIsolado, PageThatCrashesTheAccessLibraryCostsOneLookupOnly) {
 }
 
 TEST_F(LeitorIsolado, ReaderKilledBetweenLookupsIsReplacedAndTheLookupAnswered) {
-    ASSERT_EQ(
-        abreEConta(cnx, pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb")))).linhas,
-        1);
+    ASSERT_EQ(abreEConta(cnx, pasta.grava(QStringLiteral("ccf.mdb"),
+                                          teste::conteudoFixture(QStringLiteral("ccf.mdb"))))
+                  .linhas,
+              1);
     for (int vez = 0; vez < 3; ++vez) {
         const pid_t antes = cnx.pidLeitor();
         ASSERT_GT(antes, 0);
@@ -294,9 +290,10 @@ TEST_F(LeitorIsolado, ReaderKilledBetweenLookupsIsReplacedAndTheLookupAnswered) 
 
 TEST_F(LeitorIsolado, ReaderThatHangsFailsWithinTheTimeAllowedAndTheNextLookupIsAnswered) {
     cnx.setPrazoMs(300);
-    ASSERT_EQ(
-        abreEConta(cnx, pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb")))).linhas,
-        1);
+    ASSERT_EQ(abreEConta(cnx, pasta.grava(QStringLiteral("ccf.mdb"),
+                                          teste::conteudoFixture(QStringLiteral("ccf.mdb"))))
+                  .linhas,
+              1);
     const pid_t parado = cnx.pidLeitor();
     ASSERT_EQ(::kill(parado, SIGSTOP), 0);
     QElapsedTimer relogio;
@@ -319,7 +316,8 @@ TEST_F(LeitorIsolado, ReaderThatHangsFailsWithinTheTimeAllowedAndTheNextLookupIs
 // Stand-in readers that do what a broken one could: each lookup fails with a clear message within
 // the time allowed, no reader is left running, and the real reader then answers.
 TEST_F(LeitorIsolado, ReaderThatDiesOrAnswersGarbageFailsThatLookupOnly) {
-    const QString arquivo = pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb")));
+    const QString arquivo =
+        pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
     struct Caso {
         const char* nome;
         QString programa;
@@ -362,9 +360,10 @@ TEST_F(LeitorIsolado, PasswordAndQuelvanoSettingsStayOutOfTheReadersCommandLineA
     const VariavelAmbiente senha("QUELVANO_CHEQSAT_PASSWORD", senhaAmbiente);
     const VariavelAmbiente chave("QUELVANO_SCONF_KEY", QStringLiteral("Chave-Instalacao-5521"));
     const VariavelAmbiente outra("PATH_DO_TESTE_LEITOR", QStringLiteral("fica"));
-    ASSERT_EQ(
-        abreEConta(cnx, pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb")))).linhas,
-        1);
+    ASSERT_EQ(abreEConta(cnx, pasta.grava(QStringLiteral("ccf.mdb"),
+                                          teste::conteudoFixture(QStringLiteral("ccf.mdb"))))
+                  .linhas,
+              1);
     const auto le = [&](const char* nome) {
         QFile f(QStringLiteral("/proc/%1/%2").arg(cnx.pidLeitor()).arg(QLatin1String(nome)));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;

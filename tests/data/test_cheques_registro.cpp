@@ -15,6 +15,7 @@
 #include "platform/db/Consulta.h"
 #include "shell/ChequeSat.h"
 #include "support/BaseGestaoTeste.h"
+#include "support/FixturesTeste.h"
 #include "support/ImpressaoQt.h"
 #include "support/exchange_linhas.h"
 #include "util/Erro.h"
@@ -32,14 +33,6 @@ namespace {
 
 const QString Senha = QStringLiteral("Ccf#2026!");
 const QString AvisoSemCaminho = QStringLiteral("Caminho PATH_CHEQSAT deve ser informado no SCONF (campo 15)");
-
-QByteArray fixture(const QString& nome) {
-    QFile f(QStringLiteral(QUELVANO_FIXTURES_DIR) + QLatin1Char('/') + nome);
-    if (!f.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("fixture missing: " + nome.toStdString());
-    }
-    return f.readAll();
-}
 
 // A folder of registry files for one test; the fixtures of tests/fixtures stay untouched.
 class Pasta {
@@ -71,7 +64,7 @@ QByteArray comDataCriacao(QByteArray bytes, const QByteArray& novaDecodificada) 
 // Page 0
 
 TEST(ChequesCabecalho, PasswordOfTheProtectedFixture) {
-    const db::CabecalhoJet c(fixture(QStringLiteral("ccf.mdb")));
+    const db::CabecalhoJet c(teste::conteudoFixture(QStringLiteral("ccf.mdb")));
     ASSERT_EQ(c.situacao(), db::CabecalhoJet::Situacao::Valido);
     EXPECT_EQ(c.versao(), 1u);
     EXPECT_TRUE(c.temSenha());
@@ -84,7 +77,7 @@ TEST(ChequesCabecalho, PasswordOfTheProtectedFixture) {
 }
 
 TEST(ChequesCabecalho, FileWithoutPasswordAcceptsAnyCandidate) {
-    const db::CabecalhoJet c(fixture(QStringLiteral("ccf_nopass.mdb")));
+    const db::CabecalhoJet c(teste::conteudoFixture(QStringLiteral("ccf_nopass.mdb")));
     ASSERT_EQ(c.situacao(), db::CabecalhoJet::Situacao::Valido);
     EXPECT_FALSE(c.temSenha());
     EXPECT_TRUE(c.senhaConfere(Senha));
@@ -93,7 +86,7 @@ TEST(ChequesCabecalho, FileWithoutPasswordAcceptsAnyCandidate) {
 
 TEST(ChequesCabecalho, WhatIsNotAJet4Header) {
     using S = db::CabecalhoJet::Situacao;
-    const QByteArray bom = fixture(QStringLiteral("ccf.mdb"));
+    const QByteArray bom = teste::conteudoFixture(QStringLiteral("ccf.mdb"));
     QByteArray jet3 = bom;
     jet3[0x14] = 0x00;
     QByteArray accdb = bom;
@@ -107,7 +100,7 @@ TEST(ChequesCabecalho, WhatIsNotAJet4Header) {
         S situacao;
     };
     const Caso casos[] = {
-        {"plain text", fixture(QStringLiteral("not_access.mdb")), S::NaoAccess},
+        {"plain text", teste::conteudoFixture(QStringLiteral("not_access.mdb")), S::NaoAccess},
         {"empty", QByteArray(), S::NaoAccess},
         {"cut inside the header", bom.left(0x97), S::NaoAccess},
         {"signature altered", assinatura, S::NaoAccess},
@@ -154,7 +147,7 @@ protected:
 };
 
 TEST_F(ConexaoAccessTest, CountsRowsEqualToEitherForm) {
-    abre(pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb"))));
+    abre(pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
     ASSERT_TRUE(cnx.aberta());
     struct Caso {
         QString onze, quatorze;
@@ -185,12 +178,12 @@ TEST_F(ConexaoAccessTest, CountsRowsEqualToEitherForm) {
 }
 
 TEST_F(ConexaoAccessTest, FileWithoutPasswordOpensWithThePasswordGiven) {
-    abre(pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf_nopass.mdb"))));
+    abre(pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf_nopass.mdb"))));
     EXPECT_EQ(cnx.contaLinhas(QStringLiteral("CCF"), QStringLiteral("CGC_CPF_CCF"), {"98765432100"}), 1);
 }
 
 TEST_F(ConexaoAccessTest, FilesThatAreRefused) {
-    const QByteArray bom = fixture(QStringLiteral("ccf.mdb"));
+    const QByteArray bom = teste::conteudoFixture(QStringLiteral("ccf.mdb"));
     QByteArray jet3 = bom;
     jet3[0x14] = 0x00;
     ASSERT_TRUE(QDir().mkpath(pasta.caminho(QStringLiteral("pasta.mdb"))));
@@ -208,7 +201,7 @@ TEST_F(ConexaoAccessTest, FilesThatAreRefused) {
         {"missing folder", pasta.caminho("nenhuma/ccf.mdb"), Senha, "não encontrado"},
         {"a folder", pasta.caminho("pasta.mdb"), Senha, "não é um arquivo"},
         {"empty file", pasta.grava("d.mdb", QByteArray()), Senha, "está vazio"},
-        {"plain text", pasta.grava("e.mdb", fixture("not_access.mdb")), Senha,
+        {"plain text", pasta.grava("e.mdb", teste::conteudoFixture("not_access.mdb")), Senha,
          "não é um banco de dados Access"},
         {"cut inside page 0", pasta.grava("f.mdb", bom.left(100)), Senha, "não é um banco de dados Access"},
         {"cut inside a page", pasta.grava("g.mdb", bom.left(50000)), Senha, "truncado"},
@@ -227,7 +220,7 @@ TEST_F(ConexaoAccessTest, FilesThatAreRefused) {
 }
 
 TEST_F(ConexaoAccessTest, EveryFileCutAtAPageBoundaryIsRefusedNeverMiscounted) {
-    const QByteArray bom = fixture(QStringLiteral("ccf.mdb"));
+    const QByteArray bom = teste::conteudoFixture(QStringLiteral("ccf.mdb"));
     const int paginas = static_cast<int>(bom.size() / db::CabecalhoJet::TamanhoPagina);
     for (int n = 1; n < paginas; ++n) {
         const QString arquivo =
@@ -238,7 +231,8 @@ TEST_F(ConexaoAccessTest, EveryFileCutAtAPageBoundaryIsRefusedNeverMiscounted) {
 }
 
 TEST_F(ConexaoAccessTest, LibraryComplaintsStayOffStandardError) {
-    const QString arquivo = pasta.grava(QStringLiteral("corte.mdb"), fixture("ccf.mdb").left(4 * 4096));
+    const QString arquivo =
+        pasta.grava(QStringLiteral("corte.mdb"), teste::conteudoFixture("ccf.mdb").left(4 * 4096));
     const QString saida = pasta.caminho(QStringLiteral("stderr.txt"));
     std::fflush(stderr);
     const int salvo = ::dup(STDERR_FILENO);
@@ -258,7 +252,8 @@ TEST_F(ConexaoAccessTest, LibraryComplaintsStayOffStandardError) {
 }
 
 TEST_F(ConexaoAccessTest, FileHeldExclusivelyByAnotherProgramIsRefused) {
-    const QString arquivo = pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb")));
+    const QString arquivo =
+        pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
     const int outro = ::open(QFile::encodeName(arquivo).constData(), O_RDONLY);
     ASSERT_GE(outro, 0);
     ASSERT_EQ(::flock(outro, LOCK_EX), 0);
@@ -328,7 +323,7 @@ TEST_F(ChequesLigacao, MissingPathWarnsAndKeepsTheChoice) {
 TEST_F(ChequesLigacao, LoadingTheChoiceConnectsOrWarns) {
     escreveIni("[COMPORTAMENTO]\r\nintegracaoCheques=1\r\n");
     liga();
-    sconf.BD_Cheq = pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb")));
+    sconf.BD_Cheq = pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
     parametros.leIni();
     EXPECT_TRUE(registro->conectado());
     EXPECT_EQ(ligado, chequeSat.get());
@@ -355,14 +350,14 @@ TEST_F(ChequesLigacao, FailedConnectionReturnsTheChoiceToNoneAndPassesTheFailure
         QString senha;
         QString mensagem; // the failure's message contains it
     };
-    const QByteArray bom = fixture(QStringLiteral("ccf.mdb"));
+    const QByteArray bom = teste::conteudoFixture(QStringLiteral("ccf.mdb"));
     const Caso casos[] = {
         {"wrong password", bom, QStringLiteral("Errada#26"), "Senha inválida"},
-        {"not Access", fixture(QStringLiteral("not_access.mdb")), QString(),
+        {"not Access", teste::conteudoFixture(QStringLiteral("not_access.mdb")), QString(),
          "não é um banco de dados Access"},
         {"truncated", bom.left(26 * 4096), QString(), "truncado"},
         {"empty", QByteArray(), QString(), "está vazio"},
-        {"without table CCF", fixture(QStringLiteral("ccf_sem_tabela.mdb")), QString(),
+        {"without table CCF", teste::conteudoFixture(QStringLiteral("ccf_sem_tabela.mdb")), QString(),
          "Tabela CCF não encontrada"},
     };
     for (const Caso& c : casos) {
@@ -389,7 +384,7 @@ TEST_F(ChequesLigacao, FailedConnectionReturnsTheChoiceToNoneAndPassesTheFailure
 TEST_F(ChequesLigacao, WrongPasswordAtStartUpIsSavedAsNoneAndTheLaterKeysStillLoad) {
     escreveIni("[COMPORTAMENTO]\r\nintegracaoCheques=1\r\nHoraEnc=10\r\nStatusBloqueado=1\r\n");
     liga(QStringLiteral("Errada#26"));
-    sconf.BD_Cheq = pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb")));
+    sconf.BD_Cheq = pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
     EXPECT_THROW(parametros.leIni(), EBancoDados);
     EXPECT_EQ(parametros.integracaoCheques(), 0);
     EXPECT_EQ(parametros.HoraEnc(), QStringLiteral("10"));
@@ -403,12 +398,13 @@ TEST_F(ChequesLigacao, WrongPasswordAtStartUpIsSavedAsNoneAndTheLaterKeysStillLo
 
 TEST_F(ChequesLigacao, SwitchingOffKeepsTheRegistrySwitchingOnReconnects) {
     liga();
-    sconf.BD_Cheq = pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb")));
+    sconf.BD_Cheq = pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
     parametros.setIntegracaoCheques(1);
     ASSERT_TRUE(registro->conectado());
 
     // The file is replaced by one without a password, then by a foreign one.
-    const QString novo = pasta.grava(QStringLiteral("novo.mdb"), fixture(QStringLiteral("ccf_nopass.mdb")));
+    const QString novo =
+        pasta.grava(QStringLiteral("novo.mdb"), teste::conteudoFixture(QStringLiteral("ccf_nopass.mdb")));
     ASSERT_EQ(::rename(QFile::encodeName(novo).constData(), QFile::encodeName(sconf.BD_Cheq).constData()), 0);
     parametros.setIntegracaoCheques(0);
     EXPECT_TRUE(registro->conectado());
@@ -418,7 +414,7 @@ TEST_F(ChequesLigacao, SwitchingOffKeepsTheRegistrySwitchingOnReconnects) {
     EXPECT_TRUE(registro->conectado());
     EXPECT_GT(ligacoes, antes); // a new connection was made
 
-    pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("not_access.mdb")));
+    pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("not_access.mdb")));
     parametros.setIntegracaoCheques(0);
     EXPECT_THROW(parametros.setIntegracaoCheques(1), EBancoDados);
     EXPECT_FALSE(registro->conectado());
@@ -492,7 +488,7 @@ protected:
 };
 
 TEST_F(ChequesConsulta, HitsAndMissesReachTheReplyAndTheRegister) {
-    ligaRegistro(pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb"))));
+    ligaRegistro(pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
     ASSERT_EQ(avaliacao.registroCheques(), &chequeSat);
     struct Caso {
         const char* nome;
@@ -527,7 +523,7 @@ TEST_F(ChequesConsulta, HitsAndMissesReachTheReplyAndTheRegister) {
 }
 
 TEST_F(ChequesConsulta, PurchaseAboveTheBalanceCarriesTheChequeSign) {
-    ligaRegistro(pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb"))));
+    ligaRegistro(pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
     const Consultado r = consulta(QStringLiteral("0000000052998224725"), QStringLiteral("000000200000"));
     EXPECT_EQ(r.d.MensagStatus, QStringLiteral("SITUACAO 51 c/ CCF STATUS: 51"));
     EXPECT_EQ(r.d.Mensagem.mid(36, 3), QStringLiteral("051"));
@@ -549,7 +545,7 @@ TEST_F(ChequesConsulta, ChoiceOnWithoutRegistryAnswersWithoutTheCheck) {
 }
 
 TEST_F(ChequesConsulta, ChoiceOffLeavesTheRegistryAloneEvenWhenConnected) {
-    ligaRegistro(pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb"))));
+    ligaRegistro(pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
     parametros.setIntegracaoCheques(0);
     const Consultado r = consulta(QStringLiteral("0000000052998224725"));
     EXPECT_EQ(r.d.StatusPDVChSat, QString());
@@ -557,7 +553,8 @@ TEST_F(ChequesConsulta, ChoiceOffLeavesTheRegistryAloneEvenWhenConnected) {
 }
 
 TEST_F(ChequesConsulta, RegistryDamagedAfterConnectingFailsTheConsultation) {
-    const QString arquivo = pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb")));
+    const QString arquivo =
+        pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
     ligaRegistro(arquivo);
     ASSERT_TRUE(registroCheques.conectado());
     // Cut in place: the open registry now reads a file whose last pages are gone.
@@ -573,7 +570,7 @@ TEST_F(ChequesConsulta, RegistryDamagedAfterConnectingFailsTheConsultation) {
 // A registry reader that stops answering fails the consultation as any registry failure does, within
 // the time allowed; the next consultation is answered with the check by a fresh reader.
 TEST_F(ChequesConsulta, HungRegistryReaderFailsTheConsultationAndTheNextOneIsChecked) {
-    ligaRegistro(pasta.grava(QStringLiteral("ccf.mdb"), fixture(QStringLiteral("ccf.mdb"))));
+    ligaRegistro(pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
     ASSERT_TRUE(registroCheques.conectado());
     registroCheques.FCnxCheqSat.setPrazoMs(300);
     const pid_t leitor = registroCheques.FCnxCheqSat.pidLeitor();
