@@ -1,9 +1,11 @@
-# Instrumented builds, each in a build folder of its own:
+# Instrumented builds (scripts/build-sanitize.sh turns both on in one clang build, which the test
+# suite's second run and the fuzz runs share):
 #   QUELVANO_SANITIZE  everything built with AddressSanitizer and UndefinedBehaviorSanitizer (the
 #                      test suite's second run, scripts/test-sanitizers.sh); any undefined
 #                      behaviour aborts the program.
 #   QUELVANO_FUZZ      the libFuzzer targets of fuzz/ (clang only, scripts/fuzz.sh); the project's
-#                      code gets the fuzzer's coverage instrumentation and both sanitizers.
+#                      code gets the fuzzer's coverage instrumentation and both sanitizers. The tests
+#                      built beside them link no fuzzer and run as usual.
 option(QUELVANO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(QUELVANO_FUZZ "Build the libFuzzer targets (clang)" OFF)
 

@@ -1,28 +1,22 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer and UndefinedBehaviorSanitizer
-# on) and runs each for a bounded time from its seed corpus and its regression inputs:
+# Runs each libFuzzer target of fuzz/ for a bounded time from its seed corpus and its regression
+# inputs, built by scripts/build-sanitize.sh (clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# on; the build scripts/test-sanitizers.sh runs the suite in):
 #   fuzz.sh [SECONDS] [TARGET...]     default: 60 seconds each, every target
 # The corpus the runs grow lives in the build folder; the repository's seeds stay as they are. A
 # finding stops the script with the target's report; its input is kept under
-# $QUELVANO_FUZZ_BUILD_DIR/achados/<target>/ (copy it into fuzz/regressao/<target>/ with the fix).
-# Build folder: $QUELVANO_FUZZ_BUILD_DIR (default ./build-fuzz).
+# $QUELVANO_SANITIZE_BUILD_DIR/achados/<target>/ (copy it into fuzz/regressao/<target>/ with the fix).
+# Build folder: $QUELVANO_SANITIZE_BUILD_DIR (default ./build-sanitize).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build_dir=${QUELVANO_FUZZ_BUILD_DIR:-build-fuzz}
+build_dir=${QUELVANO_SANITIZE_BUILD_DIR:-build-sanitize}
 segundos=${1:-60}
 shift || true
 alvos=("$@")
 if [ "${#alvos[@]}" -eq 0 ]; then
   alvos=(pedido sconf ini cabecalho_jet)
 fi
-
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUELVANO_FUZZ=ON -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build_dir" --target "${alvos[@]/#/fuzz_}"
+QUELVANO_SANITIZE_BUILD_DIR=$build_dir bash scripts/build-sanitize.sh "${alvos[@]/#/fuzz_}"
 
 # A small quarantine keeps reusing memory: the default (256 MB) makes every run fault in fresh
 # pages, which costs the targets that open files most of their speed.

@@ -1,23 +1,17 @@
 #!/usr/bin/env bash
-# Builds Quelvano and its tests once more with AddressSanitizer and UndefinedBehaviorSanitizer
-# (gcc) and runs the whole suite the way scripts/test.sh does, with the Firebird test server. The
+# Runs the whole suite once more, built by scripts/build-sanitize.sh (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer), the way scripts/test.sh does, with the Firebird test server. The
 # programs the tests start are instrumented too and inherit the settings below. Build folder:
-# $QUELVANO_ASAN_BUILD_DIR (default ./build-asan).
+# $QUELVANO_SANITIZE_BUILD_DIR (default ./build-sanitize).
 #
 # Qt and the Firebird client are not instrumented: an allocation of theirs kept for the life of the
 # process and reported as leaked at exit goes into scripts/sanitizers/lsan.supp, named exactly, never
-# one of Quelvano's (none is needed today).
+# one of Quelvano's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
-build_dir=${QUELVANO_ASAN_BUILD_DIR:-build-asan}
-
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVANO_SANITIZE=ON "${launcher[@]}" >/dev/null
-cmake --build "$build_dir"
+build_dir=${QUELVANO_SANITIZE_BUILD_DIR:-build-sanitize}
+QUELVANO_SANITIZE_BUILD_DIR=$build_dir bash scripts/build-sanitize.sh
 
 if [ -x scripts/firebird-server.sh ]; then
   bash scripts/firebird-server.sh start

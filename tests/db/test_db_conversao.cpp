@@ -135,10 +135,9 @@ TEST(ConversaoValor, InteiroArredondaLongeDoZero) {
     for (const Caso& c : casos) {
         EXPECT_EQ(comoInteiro(c.valor, QStringLiteral("C")), c.esperado) << c.nome;
     }
-    for (const auto& [nome, valor] :
-         {std::pair{"texto com vírgula", texto("4,2")}, std::pair{"texto", texto("doze")},
-          std::pair{"real grande demais", real(1e30)}}) {
-        falhaDeConversao([&] { comoInteiro(valor, QStringLiteral("C")); }, nome);
+    for (const auto& caso : {std::pair{"texto com vírgula", texto("4,2")}, std::pair{"texto", texto("doze")},
+                             std::pair{"real grande demais", real(1e30)}}) {
+        falhaDeConversao([&] { comoInteiro(caso.second, QStringLiteral("C")); }, caso.first);
     }
 }
 
@@ -163,10 +162,10 @@ TEST(ConversaoValor, RealEMoeda) {
         EXPECT_DOUBLE_EQ(comoReal(c.valor, QStringLiteral("C")), c.real) << c.nome;
         EXPECT_EQ(comoMoeda(c.valor, QStringLiteral("C")).raw(), c.dezMilesimos) << c.nome;
     }
-    for (const auto& [nome, valor] :
+    for (const auto& caso :
          {std::pair{"texto", texto("doze")}, std::pair{"real além do dinheiro", real(1e20)},
           std::pair{"inteiro além do dinheiro", inteiro(Maximo)}}) {
-        falhaDeConversao([&] { comoMoeda(valor, QStringLiteral("C")); }, nome);
+        falhaDeConversao([&] { comoMoeda(caso.second, QStringLiteral("C")); }, caso.first);
     }
     falhaDeConversao([] { comoReal(texto("doze"), QStringLiteral("C")); }, "texto como real");
 }
