@@ -23,13 +23,6 @@ quelvanod, que não precisa de bibliotecas gráficas.
   --debug      liga o modo depuração: o rastro na saída padrão
   --version    mostra a versão
   --help       mostra este uso
-
-Ambiente: QUELVANO_STATE_DIR (pasta de QUELVANO.ini e da marca de instância única; sem ela, a pasta
-do executável), QUELVANO_SCONF_KEY, QUELVANO_PINPAD_ALPHABET, QUELVANO_CHEQSAT_PASSWORD; sconf.xml
-fica ao lado do executável ou na pasta do Marvion no PATH.
-
-Saída: 0 fechamento normal; 1 a inicialização pediu o fim, outra instância roda ou a pasta de
-estado é inutilizável; 2 uso incorreto.
 )";
 
 } // namespace

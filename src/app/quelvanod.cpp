@@ -20,13 +20,6 @@ lado do quelvano que use a mesma pasta de estado: os dois tomam a mesma marca de
   --debug      liga o modo depuração: o rastro na saída padrão
   --version    mostra a versão
   --help       mostra este uso
-
-Ambiente: QUELVANO_STATE_DIR (pasta de QUELVANO.ini e da marca de instância única; sem ela, a pasta
-do executável), QUELVANO_SCONF_KEY, QUELVANO_PINPAD_ALPHABET, QUELVANO_CHEQSAT_PASSWORD; sconf.xml
-fica ao lado do executável ou na pasta do Marvion no PATH.
-
-Saída: 0 fechamento normal; 1 a inicialização pediu o fim, outra instância roda ou a pasta de
-estado é inutilizável; 2 uso incorreto.
 )";
 
 } // namespace

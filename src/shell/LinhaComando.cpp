@@ -23,6 +23,20 @@ OpcoesPrograma LeOpcoesPrograma(int argc, char* argv[], bool aceitaHeadless) {
     return o;
 }
 
+namespace {
+
+// What both programs read from their environment and what their exit statuses mean.
+const char* const AjudaComum = R"(
+Ambiente: QUELVANO_STATE_DIR (pasta de QUELVANO.ini e da marca de instância única; sem ela, a pasta
+do executável), QUELVANO_SCONF_KEY, QUELVANO_PINPAD_ALPHABET, QUELVANO_CHEQSAT_PASSWORD; sconf.xml
+fica ao lado do executável ou na pasta do Marvion no PATH.
+
+Saída: 0 fechamento normal; 1 a inicialização pediu o fim, outra instância roda ou a pasta de
+estado é inutilizável; 2 uso incorreto.
+)";
+
+} // namespace
+
 int TrataOpcoesSemExecucao(const OpcoesPrograma& opcoes, const QString& uso, const char* ajuda) {
     if (!opcoes.invalida.isEmpty()) {
         EscreveLinha(stderr, QStringLiteral("Opção desconhecida: ") + opcoes.invalida);
@@ -31,6 +45,7 @@ int TrataOpcoesSemExecucao(const OpcoesPrograma& opcoes, const QString& uso, con
     }
     if (opcoes.ajuda) {
         std::fputs(ajuda, stdout);
+        std::fputs(AjudaComum, stdout);
         return 0;
     }
     if (opcoes.versao) {

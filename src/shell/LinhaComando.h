@@ -18,8 +18,9 @@ struct OpcoesPrograma {
 OpcoesPrograma LeOpcoesPrograma(int argc, char* argv[], bool aceitaHeadless);
 
 // What the options ask before anything starts: with an unknown option, the message and the usage
-// line `uso` on standard error and status 2; with --help, `ajuda` on standard output and status 0;
-// with --version, "Quelvano <version>" and status 0. Otherwise -1: the program runs.
+// line `uso` on standard error and status 2; with --help, `ajuda` (the program's own part) and the
+// environment and exit statuses both programs share, on standard output, and status 0; with
+// --version, "Quelvano <version>" and status 0. Otherwise -1: the program runs.
 int TrataOpcoesSemExecucao(const OpcoesPrograma& opcoes, const QString& uso, const char* ajuda);
 
 // One line of UTF-8 text, written at once (a service log keeps it even when the process ends

@@ -13,6 +13,7 @@ namespace {
 struct Programa {
     const char* nome;
     QString caminho;
+    bool servico = false; // answers the terminals: its help names the environment and exit statuses
 };
 
 QString ferramenta(const QString& nome) {
@@ -21,8 +22,8 @@ QString ferramenta(const QString& nome) {
 }
 
 QList<Programa> programas() {
-    return {{"quelvano", QStringLiteral(QUELVANO_EXE)},
-            {"quelvanod", QStringLiteral(QUELVANOD_EXE)},
+    return {{"quelvano", QStringLiteral(QUELVANO_EXE), true},
+            {"quelvanod", QStringLiteral(QUELVANOD_EXE), true},
             {"quelvano-ccf", QStringLiteral(QUELVANO_CCF_EXE)},
             {"quelvano-pdv", ferramenta(QStringLiteral("quelvano-pdv"))},
             {"quelvano-sconf", ferramenta(QStringLiteral("quelvano-sconf"))}};
@@ -70,6 +71,12 @@ TEST(ProgramasOpcoes, VersionHelpAndUnknownOptions) {
         EXPECT_TRUE(ajuda.saida.startsWith(QStringLiteral("Uso:"))) << ajuda.saida.toStdString();
         EXPECT_TRUE(ajuda.saida.contains(QStringLiteral("--version"))) << ajuda.saida.toStdString();
         EXPECT_TRUE(ajuda.erros.isEmpty()) << ajuda.erros.toStdString();
+        if (programa.servico) {
+            for (const QString& parte : {QStringLiteral("\nAmbiente: QUELVANO_STATE_DIR"),
+                                         QStringLiteral("\nSaída: 0 fechamento normal;")}) {
+                EXPECT_TRUE(ajuda.saida.contains(parte)) << ajuda.saida.toStdString();
+            }
+        }
 
         const Execucao errada = executa(programa.caminho, QStringLiteral("--nao-existe"));
         EXPECT_EQ(errada.codigo, 2);
