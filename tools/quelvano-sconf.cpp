@@ -24,7 +24,8 @@ const char* const Ajuda = R"(Uso:
   quelvano-sconf --help | --version
       Mostra este uso, ou a versão.
 
-A chave do obscurecimento vem da variável QUELVANO_SCONF_KEY (a mesma do serviço).
+A chave do obscurecimento vem da variável QUELVANO_SCONF_KEY (a mesma do serviço), em decimal ou
+0x hexadecimal, até 65535; sem ela, a chave padrão. Com outro valor nada é lido nem gravado.
 
 Colunas que o Quelvano lê:
   CAMPO_01 servidor (localhost: banco local)    CAMPO_03 tipo do banco: 0 Firebird, 3 Oracle
@@ -133,6 +134,14 @@ int main(int argc, char* argv[]) {
     }
     if (!gravar && (substitui || livres.size() > 1)) {
         return usoIncorreto(QStringLiteral("pares CAMPO_NN=valor e --replace só valem com --write."));
+    }
+
+    // The service would fall back to the default key; here the operator is told at once, before a
+    // file is written with a key other than the one meant.
+    if (chaveSCONFIlegivel(
+            [](const QString& nome) { return qEnvironmentVariable(nome.toLatin1().constData()); })) {
+        return usoIncorreto(
+            QStringLiteral("QUELVANO_SCONF_KEY inválida (decimal ou 0x hexadecimal, até 65535)."));
     }
 
     try {

@@ -69,6 +69,9 @@ public:
 
     PacoteDadosXML CdsSCONF; // sconf.xml, open only while it is read
 
+    // The environment the installation is read with (the process's own outside tests).
+    const AmbienteSistema& ambiente() const { return ambiente_; }
+
 private:
     void AjustaTextosPorTipoBanco(bool oracle);
 

@@ -1,6 +1,7 @@
 #include "data/UCrypto.h"
 
 #include <QtGlobal>
+#include <optional>
 
 QString BinaryMethod(const QString& aText, quint16 aKey) {
     const auto k = static_cast<char16_t>((aKey >> 8) & 0xFF);
@@ -14,11 +15,14 @@ QString BinaryMethod(const QString& aText, quint16 aKey) {
     return resultado;
 }
 
-quint16 ChaveSCONF(const std::function<QString(const QString&)>& variavel) {
-    const QString texto = variavel ? variavel(QStringLiteral("QUELVANO_SCONF_KEY")).trimmed() : QString();
-    if (texto.isEmpty()) {
-        return ChaveSCONFPadrao;
-    }
+namespace {
+
+QString textoDaChave(const std::function<QString(const QString&)>& variavel) {
+    return variavel ? variavel(QStringLiteral("QUELVANO_SCONF_KEY")).trimmed() : QString();
+}
+
+// A key written in decimal or as 0x hexadecimal, within 16 bits; nothing for anything else.
+std::optional<quint16> leChave(const QString& texto) {
     bool ok = false;
     uint valor = 0;
     if (texto.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
@@ -27,22 +31,33 @@ quint16 ChaveSCONF(const std::function<QString(const QString&)>& variavel) {
         for (const QChar c : digitos) {
             const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
             if (!hex) {
-                return ChaveSCONFPadrao;
+                return std::nullopt;
             }
         }
         valor = digitos.toUInt(&ok, 16);
     } else {
         for (const QChar c : texto) {
             if (c < u'0' || c > u'9') {
-                return ChaveSCONFPadrao;
+                return std::nullopt;
             }
         }
         valor = texto.toUInt(&ok, 10);
     }
     if (!ok || valor > 0xFFFF) {
-        return ChaveSCONFPadrao;
+        return std::nullopt;
     }
     return static_cast<quint16>(valor);
+}
+
+} // namespace
+
+quint16 ChaveSCONF(const std::function<QString(const QString&)>& variavel) {
+    return leChave(textoDaChave(variavel)).value_or(ChaveSCONFPadrao);
+}
+
+bool chaveSCONFIlegivel(const std::function<QString(const QString&)>& variavel) {
+    const QString texto = textoDaChave(variavel);
+    return !texto.isEmpty() && !leChave(texto);
 }
 
 quint16 ChaveSCONF() {

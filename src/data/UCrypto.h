@@ -18,6 +18,8 @@ QString BinaryMethod(const QString& aText, quint16 aKey);
 constexpr quint16 ChaveSCONFPadrao = 0x1D47;
 quint16 ChaveSCONF(const std::function<QString(const QString&)>& variavel);
 quint16 ChaveSCONF(); // from the process environment
+// True when QUELVANO_SCONF_KEY is set but is no key, so that the default stands in for it.
+bool chaveSCONFIlegivel(const std::function<QString(const QString&)>& variavel);
 
 // BinaryMethod with the installation's key.
 QString Decrypt(const QString& InString);

@@ -66,9 +66,22 @@ QString LetrasPinPad() {
     return LetrasPinPad([](const QString& nome) { return ObterVariavelDeSistema(nome); });
 }
 
+namespace {
+
+QString textoDasLetras(const std::function<QString(const QString&)>& variavel) {
+    return variavel ? variavel(QStringLiteral("QUELVANO_PINPAD_ALPHABET")) : QString();
+}
+
+} // namespace
+
 QString LetrasPinPad(const std::function<QString(const QString&)>& variavel) {
-    const QString valor = variavel ? variavel(QStringLiteral("QUELVANO_PINPAD_ALPHABET")) : QString();
+    const QString valor = textoDasLetras(variavel);
     return valor.size() == TamanhoLetras ? valor : LetrasPadrao;
+}
+
+bool letrasPinPadIlegiveis(const std::function<QString(const QString&)>& variavel) {
+    const QString valor = textoDasLetras(variavel);
+    return !valor.isEmpty() && valor.size() != TamanhoLetras;
 }
 
 QString DecriptaSenhaCliente(const QString& Senha, const QString& Letras) {

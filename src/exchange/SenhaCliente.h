@@ -16,6 +16,8 @@ class Consulta;
 // environment when not given. The value is never logged or shown.
 QString LetrasPinPad();
 QString LetrasPinPad(const std::function<QString(const QString&)>& variavel);
+// True when QUELVANO_PINPAD_ALPHABET is set but has not 40 characters, so that the default stands in.
+bool letrasPinPadIlegiveis(const std::function<QString(const QString&)>& variavel);
 
 // Decodes an obscured PIN-pad password: the first character gives the number of digits by its
 // column in row 0 of the grid built from `Letras`, and the r-th following character the r-th

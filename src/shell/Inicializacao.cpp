@@ -1,5 +1,7 @@
 #include "shell/Inicializacao.h"
 
+#include "data/UCrypto.h"
+#include "exchange/SenhaCliente.h"
 #include "monitor/LogAplicacao.h"
 #include "platform/VersaoExe.h"
 #include "shell/MensagemSistema.h"
@@ -18,6 +20,15 @@ bool pastaExiste(const QString& caminho) {
 void passosProtegidos(TServicoQuelvano& servico, TMensagemSistema& mensagens, IRegistroLog& log,
                       const PassosJanelaInicio& janela, ResultadoInicializacao& resultado) {
     resultado.versao = BuscaVersaoExe();
+
+    // Said before the connection, which a wrong key spoils with a message that points elsewhere.
+    const auto& variavel = servico.dm.ambiente().variavel;
+    if (chaveSCONFIlegivel(variavel)) {
+        servico.errosDepuracao.GravaMTabErro(TextosInicio::ChaveIlegivel);
+    }
+    if (letrasPinPadIlegiveis(variavel)) {
+        servico.errosDepuracao.GravaMTabErro(TextosInicio::LetrasIlegiveis);
+    }
 
     QString erro;
     if (!servico.dm.Conectar(erro, true)) {

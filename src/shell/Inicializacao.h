@@ -19,9 +19,10 @@ struct ResultadoInicializacao {
     QString versao;        // the program's version, for the version label
 };
 
-// The start-up sequence of the main window's creation, window parts aside: connection, folder
-// checks, behaviour settings, store list, activation, debug mode and the "Abertura" log entry,
-// all inside one protected block. Asking to end never stops it: every remaining step still runs.
+// The start-up sequence of the main window's creation, window parts aside: a line in the error
+// list for each secret setting of the environment that cannot be used, connection, folder checks, behaviour
+// settings, store list, activation, debug mode and the "Abertura" log entry, all inside one protected block.
+// Asking to end never stops it: every remaining step still runs.
 ResultadoInicializacao ExecutaInicializacao(TServicoQuelvano& servico, TMensagemSistema& mensagens,
                                             IRegistroLog& log, const PassosJanelaInicio& janela = {});
 
@@ -37,6 +38,11 @@ inline const QString RecebeInvalida =
 inline const QString ErroAbertura = QStringLiteral("Erro na abertura da aplicação. Erro: ");
 inline const QString LogAbertura = QStringLiteral("Abertura");
 inline const QString LogErroAbertura = QStringLiteral("Erro ao AbrirAbertura:");
+// A secret setting that is set but cannot be used: the default stands in, and the value is never written.
+inline const QString ChaveIlegivel = QStringLiteral(
+    "QUELVANO_SCONF_KEY inválida (decimal ou 0x hexadecimal, até 65535): usada a chave padrão.");
+inline const QString LetrasIlegiveis =
+    QStringLiteral("QUELVANO_PINPAD_ALPHABET inválida (são 40 caracteres): usado o alfabeto padrão.");
 inline const QString OutraInstancia = QStringLiteral("Uma instância do Quelvano já se encontra em execução. "
                                                      "Por gentileza, verifique o gerenciador de tarefas.");
 } // namespace TextosInicio

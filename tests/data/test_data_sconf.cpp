@@ -79,16 +79,21 @@ TEST(DataSconfCripto, KeySettingFromTheEnvironment) {
     const struct {
         const char* valor; // nullptr: not set
         quint16 esperado;
+        bool ilegivel; // set, but no key: the default stands in and the start-up says so
     } casos[] = {
-        {nullptr, 0x1D47}, {"", 0x1D47},      {"7495", 0x1D47},  {"0x2A00", 0x2A00},  {"0X2a00", 0x2A00},
-        {" 512 ", 512},    {"65535", 0xFFFF}, {"65536", 0x1D47}, {"0x10000", 0x1D47}, {"-5", 0x1D47},
-        {"+5", 0x1D47},    {"abc", 0x1D47},   {"0x", 0x1D47},    {"0x1G", 0x1D47},    {"12 34", 0x1D47},
+        {nullptr, 0x1D47, false},  {"", 0x1D47, false},       {"   ", 0x1D47, false},
+        {"7495", 0x1D47, false},   {"0x2A00", 0x2A00, false}, {"0X2a00", 0x2A00, false},
+        {" 512 ", 512, false},     {"65535", 0xFFFF, false},  {"65536", 0x1D47, true},
+        {"0x10000", 0x1D47, true}, {"-5", 0x1D47, true},      {"+5", 0x1D47, true},
+        {"abc", 0x1D47, true},     {"0x", 0x1D47, true},      {"0x1G", 0x1D47, true},
+        {"12 34", 0x1D47, true},
     };
     for (const auto& caso : casos) {
         const auto variavel = [&](const QString& nome) {
             return nome == u"QUELVANO_SCONF_KEY" && caso.valor ? QString::fromLatin1(caso.valor) : QString();
         };
         EXPECT_EQ(ChaveSCONF(variavel), caso.esperado) << (caso.valor ? caso.valor : "(unset)");
+        EXPECT_EQ(chaveSCONFIlegivel(variavel), caso.ilegivel) << (caso.valor ? caso.valor : "(unset)");
     }
 }
 

@@ -106,6 +106,12 @@ TEST(SenhaDecripta, AlphabetComesFromTheEnvironmentWhenItHasFortyCharacters) {
     EXPECT_EQ(LetrasPinPad(ambiente(outra)), outra);
     EXPECT_EQ(LetrasPinPad(ambiente(QString())), Letras);
     EXPECT_EQ(LetrasPinPad(ambiente(outra.left(39))), Letras);
+    EXPECT_EQ(LetrasPinPad(ambiente(outra + u'e')), Letras);
+    // Set with another length: the default stands in, and the start-up says so.
+    EXPECT_TRUE(letrasPinPadIlegiveis(ambiente(outra.left(39))));
+    EXPECT_TRUE(letrasPinPadIlegiveis(ambiente(outra + u'e')));
+    EXPECT_FALSE(letrasPinPadIlegiveis(ambiente(outra)));
+    EXPECT_FALSE(letrasPinPadIlegiveis(ambiente(QString())));
     // A check built with another alphabet decodes with it.
     EXPECT_EQ(DecriptaSenhaCliente(EncriptaSenhaCliente(QStringLiteral("2468"), outra), outra),
               QStringLiteral("2468"));

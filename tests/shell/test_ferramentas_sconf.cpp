@@ -183,6 +183,13 @@ TEST(FerramentaSconf, ListingShowsClearValuesAndMasksTheDatabasePassword) {
     const Execucao outraChave = executa({sconf}, QStringLiteral("0x4200"));
     ASSERT_EQ(outraChave.codigo, 0);
     EXPECT_FALSE(outraChave.saida.contains(QStringLiteral("SITUAÇÃO")));
+
+    // A key that is no key lists nothing (the service would fall back to the default) and is not echoed.
+    const Execucao ilegivel = executa({sconf}, QStringLiteral("segredo-0x42"));
+    EXPECT_EQ(ilegivel.codigo, 2);
+    EXPECT_TRUE(ilegivel.saida.isEmpty()) << ilegivel.saida.toStdString();
+    EXPECT_TRUE(ilegivel.erros.contains(u"QUELVANO_SCONF_KEY")) << ilegivel.erros.toStdString();
+    EXPECT_FALSE(ilegivel.erros.contains(u"segredo")) << ilegivel.erros.toStdString();
 }
 
 TEST(FerramentaSconf, RefusedWritesLeaveTheFileAlone) {
@@ -191,6 +198,7 @@ TEST(FerramentaSconf, RefusedWritesLeaveTheFileAlone) {
         QStringList pares;
         bool substitui;
         int codigo;
+        QString chave = {}; // QUELVANO_SCONF_KEY of the refused write
     };
     const QList<Caso> casos = {
         {"existing file without --replace", {QStringLiteral("CAMPO_03=3")}, false, 1},
@@ -199,6 +207,7 @@ TEST(FerramentaSconf, RefusedWritesLeaveTheFileAlone) {
         {"column given twice", {QStringLiteral("CAMPO_03=3"), QStringLiteral("campo_03=0")}, true, 2},
         {"character outside Windows-1252", {QStringLiteral("CAMPO_25=日本")}, true, 1},
         {"value wider than the column", {QStringLiteral("CAMPO_25=") + QString(256, u'x')}, true, 1},
+        {"key that is no key", {QStringLiteral("CAMPO_03=3")}, true, 2, QStringLiteral("0x1D47x")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -211,7 +220,7 @@ TEST(FerramentaSconf, RefusedWritesLeaveTheFileAlone) {
         if (c.substitui) {
             argumentos.append(QStringLiteral("--replace"));
         }
-        const Execucao e = executa(argumentos + c.pares);
+        const Execucao e = executa(argumentos + c.pares, c.chave);
         EXPECT_EQ(e.codigo, c.codigo) << e.erros.toStdString();
         EXPECT_FALSE(e.erros.isEmpty());
         EXPECT_EQ(pasta.read(QStringLiteral("sconf.xml")), antes);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -45,12 +46,13 @@ protected:
         criaServicoSemSconf();
     }
     void criaServicoSemSconf() {
-        const QString senha = senhaCheques;
+        QMap<QString, QString> variaveis = ambiente;
+        if (!senhaCheques.isEmpty()) {
+            variaveis.insert(QStringLiteral("QUELVANO_CHEQSAT_PASSWORD"), senhaCheques);
+        }
         servico = std::make_unique<TServicoQuelvano>(
             mensagens,
-            AmbienteSistema{exe, [senha](const QString& nome) {
-                                return nome == QLatin1String("QUELVANO_CHEQSAT_PASSWORD") ? senha : QString();
-                            }});
+            AmbienteSistema{exe, [variaveis](const QString& nome) { return variaveis.value(nome); }});
         servico->parametros.setPastaIni(exe);
         log = std::make_unique<TLogAplicacao>(servico->dm);
     }
@@ -94,7 +96,8 @@ protected:
     QString manda;
     QString recebe;
     SconfTeste sconf;
-    QString senhaCheques; // QUELVANO_CHEQSAT_PASSWORD of the engine; empty: the default
+    QString senhaCheques;            // QUELVANO_CHEQSAT_PASSWORD of the engine; empty: the default
+    QMap<QString, QString> ambiente; // further environment variables of the engine
     MensagemTeste mensagens;
     std::unique_ptr<TServicoQuelvano> servico;
     std::unique_ptr<TLogAplicacao> log;
@@ -189,6 +192,44 @@ TEST_F(InicioAplicacao, FolderChecksEachRunAndAskToEndButTheRestStillRuns) {
         esperadoLog << QStringLiteral("Abertura");
         EXPECT_EQ(descricoesLog(), esperadoLog);
         servico.reset();
+    }
+}
+
+// The installation file is written with the default key, so a start-up that falls back to the
+// defaults connects; the value that could not be used appears nowhere.
+TEST_F(InicioAplicacao, SecretSettingThatCannotBeUsedIsAnErrorLineAndTheDefaultStandsIn) {
+    const QString chave = QStringLiteral("QUELVANO_SCONF_KEY");
+    const QString letras = QStringLiteral("QUELVANO_PINPAD_ALPHABET");
+    const struct {
+        const char* nome;
+        QMap<QString, QString> variaveis;
+        QStringList erros;
+    } casos[] = {
+        {"both usable", {{chave, QStringLiteral(" 0x1D47 ")}, {letras, QString(40, u'k')}}, {}},
+        {"key not a number", {{chave, QStringLiteral("segredo-kq9")}}, {TextosInicio::ChaveIlegivel}},
+        {"key beyond 16 bits", {{chave, QStringLiteral("70000")}}, {TextosInicio::ChaveIlegivel}},
+        {"alphabet too short", {{letras, QStringLiteral("segredoKQ9")}}, {TextosInicio::LetrasIlegiveis}},
+        {"both",
+         {{chave, QStringLiteral("0xZZ")}, {letras, QString(41, u'k')}},
+         {TextosInicio::ChaveIlegivel, TextosInicio::LetrasIlegiveis}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ambiente = c.variaveis;
+        mensagens.mensagens.clear();
+        criaServico();
+        const ResultadoInicializacao r = inicia();
+        EXPECT_FALSE(r.encerrar) << textos().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(mensagens.mensagens.isEmpty()) << textos().join(QLatin1Char('\n')).toStdString();
+        QStringList erros;
+        for (int i = 0; i < servico->dm.MTabErro.quantidade(); ++i) {
+            erros << servico->dm.MTabErro.valor(i, QStringLiteral("DES_ERRO"))
+                         .section(QStringLiteral(" - "), 1);
+        }
+        EXPECT_EQ(erros, c.erros);
+        for (const QString& valor : c.variaveis) {
+            EXPECT_FALSE(erros.join(u'|').contains(valor.trimmed())) << valor.toStdString();
+        }
     }
 }
 
