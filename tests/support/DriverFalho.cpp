@@ -85,6 +85,7 @@ public:
         return std::make_unique<SessaoFalha>(real_->conecta(database, usuario, senha), falhas_);
     }
     QString arquivoLocal(const QString& database) const override { return real_->arquivoLocal(database); }
+    bool sessaoPerdida(std::int64_t codigoMotor) const override { return real_->sessaoPerdida(codigoMotor); }
 
 private:
     std::unique_ptr<db::Driver> real_;

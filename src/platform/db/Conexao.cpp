@@ -6,7 +6,6 @@
 #include "platform/db/OracleDriver.h"
 #include "util/Erro.h"
 
-#include <ibase.h>
 #include <optional>
 #include <utility>
 
@@ -34,25 +33,6 @@ std::unique_ptr<Driver> criaDriver(const QString& id) {
         QStringLiteral("Driver de banco de dados não suportado: \"%1\" (DriverID aceita fB ou Ora)")
             .arg(nome),
         EBancoDados::Tipo::Conexao);
-}
-
-bool falhaDeConexao(const EBancoDados& falha) {
-    if (falha.tipo() == EBancoDados::Tipo::Conexao) {
-        return true;
-    }
-    switch (falha.codigoMotor()) {
-    case isc_bad_db_handle:
-    case isc_shutdown:
-    case isc_conn_lost:
-    case isc_network_error:
-    case isc_net_read_err:
-    case isc_net_write_err:
-    case isc_lost_db_connection:
-    case isc_att_shutdown:
-        return true;
-    default:
-        return false;
-    }
 }
 
 struct Conexao::Impl {
@@ -234,7 +214,9 @@ void Conexao::desregistra(Consulta* consulta) {
 }
 
 void Conexao::notificaFalha(const EBancoDados& falha) {
-    if (d->sessao && falhaDeConexao(falha)) {
+    // A failure of kind Conexao, or one whose engine code the driver tells a lost session by.
+    if (d->sessao && (falha.tipo() == EBancoDados::Tipo::Conexao ||
+                      (d->driver && d->driver->sessaoPerdida(falha.codigoMotor())))) {
         d->perdida = true;
     }
 }

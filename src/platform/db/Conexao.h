@@ -21,11 +21,6 @@ using FabricaDriver = std::function<std::unique_ptr<Driver>(const QString& drive
 // The drivers of this program: "fB" Firebird, "Ora" Oracle, names without regard to case.
 std::unique_ptr<Driver> criaDriver(const QString& driverId);
 
-// Whether a failure says the session itself is gone or unreachable, not that one statement failed:
-// of kind Conexao, or an engine code of a lost network connection, a shut-down database or a
-// killed session (Firebird).
-bool falhaDeConexao(const EBancoDados& falha);
-
 // A database connection: a driver chosen by name, its client library, an ordered parameter list
 // (Database, User_Name, Password, DriverID) and open / close / re-open. Closing it closes every
 // statement opened on it. The drivers come from `fabrica`, which tests replace to make a chosen

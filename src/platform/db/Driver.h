@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,9 @@ public:
     // The file that `database` names on this machine when the driver opens it itself, as a local
     // file; empty for a database that a server opens.
     virtual QString arquivoLocal(const QString& /*database*/) const { return QString(); }
+    // Whether the engine's code of a failure says the session itself is gone or unreachable (a lost
+    // network connection, a shut-down database, a killed session), not that one statement failed.
+    virtual bool sessaoPerdida(std::int64_t /*codigoMotor*/) const { return false; }
 };
 
 } // namespace db

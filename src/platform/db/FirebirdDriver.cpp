@@ -845,6 +845,22 @@ QString FirebirdDriver::arquivoLocal(const QString& database) const {
     return database.contains(u':') ? QString() : database;
 }
 
+bool FirebirdDriver::sessaoPerdida(std::int64_t codigoMotor) const {
+    switch (codigoMotor) {
+    case isc_bad_db_handle:
+    case isc_shutdown:
+    case isc_conn_lost:
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection:
+    case isc_att_shutdown:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString FirebirdDriver::bibliotecaCarregada() const {
     return d->cliente != nullptr ? d->cliente->arquivo : QString();
 }

@@ -24,6 +24,7 @@ public:
     // A path without a host, which the embedded engine opens; empty when the client would go to a
     // server: "host:path", "host/port:path", a protocol form ("inet://host/path").
     QString arquivoLocal(const QString& database) const override;
+    bool sessaoPerdida(std::int64_t codigoMotor) const override;
 
     // The file actually loaded (empty before the first load).
     QString bibliotecaCarregada() const;
