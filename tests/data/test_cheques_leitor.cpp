@@ -6,6 +6,7 @@
 #include "platform/db/ConexaoAccessIsolada.h"
 #include "platform/db/ProtocoloAccess.h"
 #include "support/FixturesTeste.h"
+#include "support/TempFolder.h"
 #include "support/VariavelAmbiente.h"
 #include "util/Erro.h"
 
@@ -14,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <cstdio>
@@ -29,27 +29,12 @@ const QString Coluna = QStringLiteral("CGC_CPF_CCF");
 const QStringList Registrado = {QStringLiteral("52998224725"), QStringLiteral("00052998224725")};
 constexpr int Pagina = db::CabecalhoJet::TamanhoPagina;
 
-class Pasta {
-public:
-    QString grava(const QString& nome, const QByteArray& bytes) const {
-        const QString caminho = dir_.filePath(nome);
-        QFile f(caminho);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
-            throw std::runtime_error("cannot write " + caminho.toStdString());
-        }
-        return caminho;
-    }
-    // A stand-in reader: a shell script.
-    QString script(const QString& nome, const QByteArray& corpo) const {
-        const QString caminho = grava(nome, "#!/bin/sh\n" + corpo + '\n');
-        QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return caminho;
-    }
-    QString caminho(const QString& nome) const { return dir_.filePath(nome); }
-
-private:
-    QTemporaryDir dir_;
-};
+// A stand-in reader: a shell script in `pasta`.
+QString script(const TempFolder& pasta, const QString& nome, const QByteArray& corpo) {
+    const QString caminho = pasta.write(nome, "#!/bin/sh\n" + corpo + '\n');
+    QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return caminho;
+}
 
 // What one open and one count gave: the count, or the failure's kind and message.
 struct Resultado {
@@ -134,7 +119,7 @@ TEST(ProtocoloLeitor, MessagesRoundTripArriveInPiecesAndGarbageIsToldApart) {
 
 class LeitorIsolado : public ::testing::Test {
 protected:
-    Pasta pasta;
+    TempFolder pasta; // registry files of this test; the fixtures stay untouched
     db::ConexaoAccessIsolada cnx;
 };
 
@@ -148,19 +133,19 @@ TEST_F(LeitorIsolado, AnswersAndFailsWithTheMessagesOfTheConnectionInProcess) {
         QString coluna;
     };
     const Caso casos[] = {
-        {"registered", pasta.grava("a.mdb", bom), Senha, Tabela, Coluna},
-        {"without password", pasta.grava("b.mdb", teste::conteudoFixture("ccf_nopass.mdb")), QString(),
+        {"registered", pasta.write("a.mdb", bom), Senha, Tabela, Coluna},
+        {"without password", pasta.write("b.mdb", teste::conteudoFixture("ccf_nopass.mdb")), QString(),
          Tabela, Coluna},
-        {"wrong password", pasta.grava("c.mdb", bom), "Ccf#2025!", Tabela, Coluna},
-        {"missing file", pasta.caminho("nenhum.mdb"), Senha, Tabela, Coluna},
-        {"not Access", pasta.grava("d.mdb", teste::conteudoFixture("not_access.mdb")), Senha, Tabela, Coluna},
-        {"cut at a page", pasta.grava("e.mdb", bom.left(26 * Pagina)), Senha, Tabela, Coluna},
-        {"cut inside a page", pasta.grava("f.mdb", bom.left(50000)), Senha, Tabela, Coluna},
+        {"wrong password", pasta.write("c.mdb", bom), "Ccf#2025!", Tabela, Coluna},
+        {"missing file", pasta.filePath("nenhum.mdb"), Senha, Tabela, Coluna},
+        {"not Access", pasta.write("d.mdb", teste::conteudoFixture("not_access.mdb")), Senha, Tabela, Coluna},
+        {"cut at a page", pasta.write("e.mdb", bom.left(26 * Pagina)), Senha, Tabela, Coluna},
+        {"cut inside a page", pasta.write("f.mdb", bom.left(50000)), Senha, Tabela, Coluna},
         {"header date not a number",
-         pasta.grava("g.mdb", bom.left(0x72) + QByteArray(8, '\xff') + bom.mid(0x7A)), Senha, Tabela, Coluna},
-        {"without table CCF", pasta.grava("h.mdb", teste::conteudoFixture("ccf_sem_tabela.mdb")), Senha,
+         pasta.write("g.mdb", bom.left(0x72) + QByteArray(8, '\xff') + bom.mid(0x7A)), Senha, Tabela, Coluna},
+        {"without table CCF", pasta.write("h.mdb", teste::conteudoFixture("ccf_sem_tabela.mdb")), Senha,
          Tabela, Coluna},
-        {"without the column", pasta.grava("i.mdb", bom), Senha, Tabela, "CPF"},
+        {"without the column", pasta.write("i.mdb", bom), Senha, Tabela, "CPF"},
         {"path not given", QString(), Senha, Tabela, Coluna},
     };
     db::ConexaoAccess local;
@@ -171,7 +156,7 @@ TEST_F(LeitorIsolado, AnswersAndFailsWithTheMessagesOfTheConnectionInProcess) {
         EXPECT_EQ(isolado.tipo, esperado.tipo) << c.nome;
         EXPECT_EQ(isolado.mensagem, esperado.mensagem) << c.nome;
     }
-    EXPECT_EQ(abreEConta(cnx, pasta.caminho("a.mdb")).linhas, 1);
+    EXPECT_EQ(abreEConta(cnx, pasta.filePath("a.mdb")).linhas, 1);
     EXPECT_EQ(
         cnx.contaLinhas(Tabela, Coluna, {QStringLiteral("98765432100"), QStringLiteral("11222333000181")}),
         2);
@@ -192,7 +177,7 @@ TEST_F(LeitorIsolado, AnswersAndFailsWithTheMessagesOfTheConnectionInProcess) {
 // connection then reads the sound file again.
 TEST_F(LeitorIsolado, DamagedRegistryGivesAFailureOrAnAnswerNeverACrash) {
     const QByteArray bom = teste::conteudoFixture(QStringLiteral("ccf.mdb"));
-    const QString sao = pasta.grava(QStringLiteral("sao.mdb"), bom);
+    const QString sao = pasta.write(QStringLiteral("sao.mdb"), bom);
     struct Caso {
         QString nome;
         QByteArray bytes;
@@ -236,7 +221,7 @@ TEST_F(LeitorIsolado, DamagedRegistryGivesAFailureOrAnAnswerNeverACrash) {
     int leitoresPerdidos = 0;
     for (qsizetype i = 0; i < casos.size(); ++i) {
         const Caso& c = casos.at(i);
-        const Resultado r = abreEConta(cnx, pasta.grava(QStringLiteral("danificado.mdb"), c.bytes));
+        const Resultado r = abreEConta(cnx, pasta.write(QStringLiteral("danificado.mdb"), c.bytes));
         if (r.linhas) {
             ++respostas;
             EXPECT_GE(*r.linhas, 0) << c.nome.toStdString();
@@ -263,17 +248,17 @@ TEST_F(LeitorIsolado, PageThatCrashesTheAccessLibraryCostsOneLookupOnly) {
     QByteArray fatal = bom;
     ASSERT_EQ(fatal.at(24 * Pagina + 0x37), '\x00');
     fatal[24 * Pagina + 0x37] = '\x41';
-    const Resultado r = abreEConta(cnx, pasta.grava(QStringLiteral("fatal.mdb"), fatal));
+    const Resultado r = abreEConta(cnx, pasta.write(QStringLiteral("fatal.mdb"), fatal));
     EXPECT_FALSE(r.linhas);
     EXPECT_TRUE(
         r.mensagem.contains(QStringLiteral("terminou sem responder; o arquivo pode estar danificado")))
         << r.mensagem.toStdString();
     EXPECT_EQ(cnx.pidLeitor(), 0);
-    EXPECT_EQ(abreEConta(cnx, pasta.grava(QStringLiteral("sao.mdb"), bom)).linhas, 1);
+    EXPECT_EQ(abreEConta(cnx, pasta.write(QStringLiteral("sao.mdb"), bom)).linhas, 1);
 }
 
 TEST_F(LeitorIsolado, ReaderKilledBetweenLookupsIsReplacedAndTheLookupAnswered) {
-    ASSERT_EQ(abreEConta(cnx, pasta.grava(QStringLiteral("ccf.mdb"),
+    ASSERT_EQ(abreEConta(cnx, pasta.write(QStringLiteral("ccf.mdb"),
                                           teste::conteudoFixture(QStringLiteral("ccf.mdb"))))
                   .linhas,
               1);
@@ -290,7 +275,7 @@ TEST_F(LeitorIsolado, ReaderKilledBetweenLookupsIsReplacedAndTheLookupAnswered) 
 
 TEST_F(LeitorIsolado, ReaderThatHangsFailsWithinTheTimeAllowedAndTheNextLookupIsAnswered) {
     cnx.setPrazoMs(300);
-    ASSERT_EQ(abreEConta(cnx, pasta.grava(QStringLiteral("ccf.mdb"),
+    ASSERT_EQ(abreEConta(cnx, pasta.write(QStringLiteral("ccf.mdb"),
                                           teste::conteudoFixture(QStringLiteral("ccf.mdb"))))
                   .linhas,
               1);
@@ -317,28 +302,29 @@ TEST_F(LeitorIsolado, ReaderThatHangsFailsWithinTheTimeAllowedAndTheNextLookupIs
 // the time allowed, no reader is left running, and the real reader then answers.
 TEST_F(LeitorIsolado, ReaderThatDiesOrAnswersGarbageFailsThatLookupOnly) {
     const QString arquivo =
-        pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
+        pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
     struct Caso {
         const char* nome;
         QString programa;
         QString mensagem;
     };
     const Caso casos[] = {
-        {"missing program", pasta.caminho("nenhum"), "Não foi possível iniciar o leitor"},
-        {"ends at once", pasta.script("sai", "exit 0"), "terminou sem responder"},
-        {"crashes on the request", pasta.script("cai", "head -c 4 >/dev/null; kill -SEGV $$"),
+        {"missing program", pasta.filePath("nenhum"), "Não foi possível iniciar o leitor"},
+        {"ends at once", script(pasta, "sai", "exit 0"), "terminou sem responder"},
+        {"crashes on the request", script(pasta, "cai", "head -c 4 >/dev/null; kill -SEGV $$"),
          "terminou sem responder"},
-        {"closes its output", pasta.script("fecha", "exec >&-; exec sleep 30"), "não respondeu em 500 ms"},
-        {"length beyond any message", pasta.script("longo", "printf '\\377\\377\\377\\377'; exec sleep 30"),
+        {"closes its output", script(pasta, "fecha", "exec >&-; exec sleep 30"), "não respondeu em 500 ms"},
+        {"length beyond any message", script(pasta, "longo", "printf '\\377\\377\\377\\377'; exec sleep 30"),
          "respondeu de forma inválida"},
         {"a message that is no reply",
-         pasta.script("outra", "printf '\\000\\000\\000\\012\\000\\000\\000\\006talvez'; exec sleep 30"),
+         script(pasta, "outra", "printf '\\000\\000\\000\\012\\000\\000\\000\\006talvez'; exec sleep 30"),
          "respondeu de forma inválida"},
         {"a failure of no known kind",
-         pasta.script("tipo", "printf '\\000\\000\\000\\026\\000\\000\\000\\004erro\\000\\000\\000\\0019"
-                              "\\000\\000\\000\\0010\\000\\000\\000\\000'; exec sleep 30"),
+         script(pasta, "tipo",
+                "printf '\\000\\000\\000\\026\\000\\000\\000\\004erro\\000\\000\\000\\0019"
+                "\\000\\000\\000\\0010\\000\\000\\000\\000'; exec sleep 30"),
          "respondeu de forma inválida"},
-        {"says nothing", pasta.script("mudo", "exec sleep 30"), "não respondeu em 500 ms"},
+        {"says nothing", script(pasta, "mudo", "exec sleep 30"), "não respondeu em 500 ms"},
     };
     cnx.setPrazoMs(500);
     for (const Caso& c : casos) {
@@ -360,7 +346,7 @@ TEST_F(LeitorIsolado, PasswordAndQuelvanoSettingsStayOutOfTheReadersCommandLineA
     const VariavelAmbiente senha("QUELVANO_CHEQSAT_PASSWORD", senhaAmbiente);
     const VariavelAmbiente chave("QUELVANO_SCONF_KEY", QStringLiteral("Chave-Instalacao-5521"));
     const VariavelAmbiente outra("PATH_DO_TESTE_LEITOR", QStringLiteral("fica"));
-    ASSERT_EQ(abreEConta(cnx, pasta.grava(QStringLiteral("ccf.mdb"),
+    ASSERT_EQ(abreEConta(cnx, pasta.write(QStringLiteral("ccf.mdb"),
                                           teste::conteudoFixture(QStringLiteral("ccf.mdb"))))
                   .linhas,
               1);

@@ -17,6 +17,7 @@
 #include "support/BaseGestaoTeste.h"
 #include "support/FixturesTeste.h"
 #include "support/ImpressaoQt.h"
+#include "support/TempFolder.h"
 #include "support/exchange_linhas.h"
 #include "util/Erro.h"
 
@@ -33,23 +34,6 @@ namespace {
 
 const QString Senha = QStringLiteral("Ccf#2026!");
 const QString AvisoSemCaminho = QStringLiteral("Caminho PATH_CHEQSAT deve ser informado no SCONF (campo 15)");
-
-// A folder of registry files for one test; the fixtures of tests/fixtures stay untouched.
-class Pasta {
-public:
-    QString grava(const QString& nome, const QByteArray& bytes) const {
-        const QString caminho = dir_.filePath(nome);
-        QFile f(caminho);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
-            throw std::runtime_error("cannot write " + caminho.toStdString());
-        }
-        return caminho;
-    }
-    QString caminho(const QString& nome) const { return dir_.filePath(nome); }
-
-private:
-    QTemporaryDir dir_;
-};
 
 // `bytes` with page 0's creation date (masked at 0x72) decoded to `data` instead of the fixture's.
 QByteArray comDataCriacao(QByteArray bytes, const QByteArray& novaDecodificada) {
@@ -142,12 +126,12 @@ protected:
         }
     }
 
-    Pasta pasta;
+    TempFolder pasta; // registry files of this test; the fixtures stay untouched
     db::ConexaoAccess cnx;
 };
 
 TEST_F(ConexaoAccessTest, CountsRowsEqualToEitherForm) {
-    abre(pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
+    abre(pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
     ASSERT_TRUE(cnx.aberta());
     struct Caso {
         QString onze, quatorze;
@@ -178,7 +162,7 @@ TEST_F(ConexaoAccessTest, CountsRowsEqualToEitherForm) {
 }
 
 TEST_F(ConexaoAccessTest, FileWithoutPasswordOpensWithThePasswordGiven) {
-    abre(pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf_nopass.mdb"))));
+    abre(pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf_nopass.mdb"))));
     EXPECT_EQ(cnx.contaLinhas(QStringLiteral("CCF"), QStringLiteral("CGC_CPF_CCF"), {"98765432100"}), 1);
 }
 
@@ -186,7 +170,7 @@ TEST_F(ConexaoAccessTest, FilesThatAreRefused) {
     const QByteArray bom = teste::conteudoFixture(QStringLiteral("ccf.mdb"));
     QByteArray jet3 = bom;
     jet3[0x14] = 0x00;
-    ASSERT_TRUE(QDir().mkpath(pasta.caminho(QStringLiteral("pasta.mdb"))));
+    ASSERT_TRUE(QDir().mkpath(pasta.filePath(QStringLiteral("pasta.mdb"))));
     struct Caso {
         const char* nome;
         QString arquivo;
@@ -194,19 +178,19 @@ TEST_F(ConexaoAccessTest, FilesThatAreRefused) {
         QString mensagem; // the failure's message contains it
     };
     const Caso casos[] = {
-        {"wrong password", pasta.grava("a.mdb", bom), "Ccf#2025!", "Senha inválida"},
-        {"password of another case", pasta.grava("b.mdb", bom), "ccf#2026!", "Senha inválida"},
-        {"no password", pasta.grava("c.mdb", bom), "", "Senha inválida"},
-        {"missing file", pasta.caminho("nenhum.mdb"), Senha, "não encontrado"},
-        {"missing folder", pasta.caminho("nenhuma/ccf.mdb"), Senha, "não encontrado"},
-        {"a folder", pasta.caminho("pasta.mdb"), Senha, "não é um arquivo"},
-        {"empty file", pasta.grava("d.mdb", QByteArray()), Senha, "está vazio"},
-        {"plain text", pasta.grava("e.mdb", teste::conteudoFixture("not_access.mdb")), Senha,
+        {"wrong password", pasta.write("a.mdb", bom), "Ccf#2025!", "Senha inválida"},
+        {"password of another case", pasta.write("b.mdb", bom), "ccf#2026!", "Senha inválida"},
+        {"no password", pasta.write("c.mdb", bom), "", "Senha inválida"},
+        {"missing file", pasta.filePath("nenhum.mdb"), Senha, "não encontrado"},
+        {"missing folder", pasta.filePath("nenhuma/ccf.mdb"), Senha, "não encontrado"},
+        {"a folder", pasta.filePath("pasta.mdb"), Senha, "não é um arquivo"},
+        {"empty file", pasta.write("d.mdb", QByteArray()), Senha, "está vazio"},
+        {"plain text", pasta.write("e.mdb", teste::conteudoFixture("not_access.mdb")), Senha,
          "não é um banco de dados Access"},
-        {"cut inside page 0", pasta.grava("f.mdb", bom.left(100)), Senha, "não é um banco de dados Access"},
-        {"cut inside a page", pasta.grava("g.mdb", bom.left(50000)), Senha, "truncado"},
-        {"one byte short", pasta.grava("h.mdb", bom.left(bom.size() - 1)), Senha, "truncado"},
-        {"Jet 3", pasta.grava("i.mdb", jet3), Senha, "não suportado"},
+        {"cut inside page 0", pasta.write("f.mdb", bom.left(100)), Senha, "não é um banco de dados Access"},
+        {"cut inside a page", pasta.write("g.mdb", bom.left(50000)), Senha, "truncado"},
+        {"one byte short", pasta.write("h.mdb", bom.left(bom.size() - 1)), Senha, "truncado"},
+        {"Jet 3", pasta.write("i.mdb", jet3), Senha, "não suportado"},
         {"empty path", QString(), Senha, "não informado"},
     };
     for (const Caso& c : casos) {
@@ -224,16 +208,16 @@ TEST_F(ConexaoAccessTest, EveryFileCutAtAPageBoundaryIsRefusedNeverMiscounted) {
     const int paginas = static_cast<int>(bom.size() / db::CabecalhoJet::TamanhoPagina);
     for (int n = 1; n < paginas; ++n) {
         const QString arquivo =
-            pasta.grava(QStringLiteral("corte%1.mdb").arg(n), bom.left(n * db::CabecalhoJet::TamanhoPagina));
+            pasta.write(QStringLiteral("corte%1.mdb").arg(n), bom.left(n * db::CabecalhoJet::TamanhoPagina));
         EXPECT_FALSE(falhaAoLer(arquivo).isEmpty()) << n << " pages";
     }
-    EXPECT_TRUE(falhaAoLer(pasta.grava(QStringLiteral("inteiro.mdb"), bom)).isEmpty());
+    EXPECT_TRUE(falhaAoLer(pasta.write(QStringLiteral("inteiro.mdb"), bom)).isEmpty());
 }
 
 TEST_F(ConexaoAccessTest, LibraryComplaintsStayOffStandardError) {
     const QString arquivo =
-        pasta.grava(QStringLiteral("corte.mdb"), teste::conteudoFixture("ccf.mdb").left(4 * 4096));
-    const QString saida = pasta.caminho(QStringLiteral("stderr.txt"));
+        pasta.write(QStringLiteral("corte.mdb"), teste::conteudoFixture("ccf.mdb").left(4 * 4096));
+    const QString saida = pasta.filePath(QStringLiteral("stderr.txt"));
     std::fflush(stderr);
     const int salvo = ::dup(STDERR_FILENO);
     const int arquivoSaida = ::open(QFile::encodeName(saida).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -253,7 +237,7 @@ TEST_F(ConexaoAccessTest, LibraryComplaintsStayOffStandardError) {
 
 TEST_F(ConexaoAccessTest, FileHeldExclusivelyByAnotherProgramIsRefused) {
     const QString arquivo =
-        pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
+        pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
     const int outro = ::open(QFile::encodeName(arquivo).constData(), O_RDONLY);
     ASSERT_GE(outro, 0);
     ASSERT_EQ(::flock(outro, LOCK_EX), 0);
@@ -299,7 +283,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    Pasta pasta;
+    TempFolder pasta; // registry files of this test; the fixtures stay untouched
     QTemporaryDir pastaIni;
     ParametrosComportamento parametros;
     ParametrosSCONF sconf;
@@ -323,7 +307,7 @@ TEST_F(ChequesLigacao, MissingPathWarnsAndKeepsTheChoice) {
 TEST_F(ChequesLigacao, LoadingTheChoiceConnectsOrWarns) {
     escreveIni("[COMPORTAMENTO]\r\nintegracaoCheques=1\r\n");
     liga();
-    sconf.BD_Cheq = pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
+    sconf.BD_Cheq = pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
     parametros.leIni();
     EXPECT_TRUE(registro->conectado());
     EXPECT_EQ(ligado, chequeSat.get());
@@ -363,7 +347,7 @@ TEST_F(ChequesLigacao, FailedConnectionReturnsTheChoiceToNoneAndPassesTheFailure
     for (const Caso& c : casos) {
         parametros.setIntegracaoCheques(0);
         liga(c.senha);
-        sconf.BD_Cheq = pasta.grava(QStringLiteral("ccf.mdb"), c.arquivo);
+        sconf.BD_Cheq = pasta.write(QStringLiteral("ccf.mdb"), c.arquivo);
         QList<int> escolhas;
         QObject::connect(&parametros, &ParametrosComportamento::integracaoChequesAlterado, registro.get(),
                          [&](int v) { escolhas.append(v); });
@@ -384,7 +368,7 @@ TEST_F(ChequesLigacao, FailedConnectionReturnsTheChoiceToNoneAndPassesTheFailure
 TEST_F(ChequesLigacao, WrongPasswordAtStartUpIsSavedAsNoneAndTheLaterKeysStillLoad) {
     escreveIni("[COMPORTAMENTO]\r\nintegracaoCheques=1\r\nHoraEnc=10\r\nStatusBloqueado=1\r\n");
     liga(QStringLiteral("Errada#26"));
-    sconf.BD_Cheq = pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
+    sconf.BD_Cheq = pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
     EXPECT_THROW(parametros.leIni(), EBancoDados);
     EXPECT_EQ(parametros.integracaoCheques(), 0);
     EXPECT_EQ(parametros.HoraEnc(), QStringLiteral("10"));
@@ -398,13 +382,13 @@ TEST_F(ChequesLigacao, WrongPasswordAtStartUpIsSavedAsNoneAndTheLaterKeysStillLo
 
 TEST_F(ChequesLigacao, SwitchingOffKeepsTheRegistrySwitchingOnReconnects) {
     liga();
-    sconf.BD_Cheq = pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
+    sconf.BD_Cheq = pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
     parametros.setIntegracaoCheques(1);
     ASSERT_TRUE(registro->conectado());
 
     // The file is replaced by one without a password, then by a foreign one.
     const QString novo =
-        pasta.grava(QStringLiteral("novo.mdb"), teste::conteudoFixture(QStringLiteral("ccf_nopass.mdb")));
+        pasta.write(QStringLiteral("novo.mdb"), teste::conteudoFixture(QStringLiteral("ccf_nopass.mdb")));
     ASSERT_EQ(::rename(QFile::encodeName(novo).constData(), QFile::encodeName(sconf.BD_Cheq).constData()), 0);
     parametros.setIntegracaoCheques(0);
     EXPECT_TRUE(registro->conectado());
@@ -414,7 +398,7 @@ TEST_F(ChequesLigacao, SwitchingOffKeepsTheRegistrySwitchingOnReconnects) {
     EXPECT_TRUE(registro->conectado());
     EXPECT_GT(ligacoes, antes); // a new connection was made
 
-    pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("not_access.mdb")));
+    pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("not_access.mdb")));
     parametros.setIntegracaoCheques(0);
     EXPECT_THROW(parametros.setIntegracaoCheques(1), EBancoDados);
     EXPECT_FALSE(registro->conectado());
@@ -484,11 +468,11 @@ protected:
     TRegistroConsulta registroConsulta{historico, parametros};
     TRegistroCheques registroCheques{parametros, dm.Parametros, ambienteCom(QString())};
     TChequeSat chequeSat{registroCheques, [this](IRegistroCheques* r) { avaliacao.setRegistroCheques(r); }};
-    Pasta pasta;
+    TempFolder pasta; // registry files of this test; the fixtures stay untouched
 };
 
 TEST_F(ChequesConsulta, HitsAndMissesReachTheReplyAndTheRegister) {
-    ligaRegistro(pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
+    ligaRegistro(pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
     ASSERT_EQ(avaliacao.registroCheques(), &chequeSat);
     struct Caso {
         const char* nome;
@@ -523,7 +507,7 @@ TEST_F(ChequesConsulta, HitsAndMissesReachTheReplyAndTheRegister) {
 }
 
 TEST_F(ChequesConsulta, PurchaseAboveTheBalanceCarriesTheChequeSign) {
-    ligaRegistro(pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
+    ligaRegistro(pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
     const Consultado r = consulta(QStringLiteral("0000000052998224725"), QStringLiteral("000000200000"));
     EXPECT_EQ(r.d.MensagStatus, QStringLiteral("SITUACAO 51 c/ CCF STATUS: 51"));
     EXPECT_EQ(r.d.Mensagem.mid(36, 3), QStringLiteral("051"));
@@ -545,7 +529,7 @@ TEST_F(ChequesConsulta, ChoiceOnWithoutRegistryAnswersWithoutTheCheck) {
 }
 
 TEST_F(ChequesConsulta, ChoiceOffLeavesTheRegistryAloneEvenWhenConnected) {
-    ligaRegistro(pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
+    ligaRegistro(pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
     parametros.setIntegracaoCheques(0);
     const Consultado r = consulta(QStringLiteral("0000000052998224725"));
     EXPECT_EQ(r.d.StatusPDVChSat, QString());
@@ -554,7 +538,7 @@ TEST_F(ChequesConsulta, ChoiceOffLeavesTheRegistryAloneEvenWhenConnected) {
 
 TEST_F(ChequesConsulta, RegistryDamagedAfterConnectingFailsTheConsultation) {
     const QString arquivo =
-        pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
+        pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
     ligaRegistro(arquivo);
     ASSERT_TRUE(registroCheques.conectado());
     // Cut in place: the open registry now reads a file whose last pages are gone.
@@ -570,7 +554,7 @@ TEST_F(ChequesConsulta, RegistryDamagedAfterConnectingFailsTheConsultation) {
 // A registry reader that stops answering fails the consultation as any registry failure does, within
 // the time allowed; the next consultation is answered with the check by a fresh reader.
 TEST_F(ChequesConsulta, HungRegistryReaderFailsTheConsultationAndTheNextOneIsChecked) {
-    ligaRegistro(pasta.grava(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
+    ligaRegistro(pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
     ASSERT_TRUE(registroCheques.conectado());
     registroCheques.FCnxCheqSat.setPrazoMs(300);
     const pid_t leitor = registroCheques.FCnxCheqSat.pidLeitor();

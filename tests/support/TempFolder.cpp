@@ -15,11 +15,13 @@ QString TempFolder::filePath(const QString& name) const {
     return dir_.filePath(name);
 }
 
-void TempFolder::write(const QString& name, const QByteArray& bytes) const {
-    QFile file(filePath(name));
+QString TempFolder::write(const QString& name, const QByteArray& bytes) const {
+    const QString path = filePath(name);
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
         ADD_FAILURE() << "cannot write " << name.toStdString();
     }
+    return path;
 }
 
 QByteArray TempFolder::read(const QString& name) const {

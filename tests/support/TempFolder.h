@@ -14,7 +14,8 @@ public:
     QString path() const { return dir_.path(); }
     QString filePath(const QString& name) const;
 
-    void write(const QString& name, const QByteArray& bytes) const;
+    // Writes the file and returns its path.
+    QString write(const QString& name, const QByteArray& bytes) const;
     QByteArray read(const QString& name) const;
     bool exists(const QString& name) const;
     // Creates a sub-folder and returns its path.
