@@ -1,5 +1,6 @@
 #include "platform/db/AccessMdb.h"
 
+#include "platform/db/ParametrosConexao.h"
 #include "util/Erro.h"
 
 #include <QFile>
@@ -284,19 +285,9 @@ bool CabecalhoJet::senhaConfere(const QString& candidata) const {
 // ---------------------------------------------------------------------------------------------
 
 struct ConexaoAccess::Impl {
-    QString driverName;
-    QList<QPair<QString, QString>> parametros;
+    ParametrosConexao parametros;
     MdbHandle* mdb = nullptr;
     QString arquivo; // of the open connection, for messages
-
-    qsizetype indice(const QString& nome) const {
-        for (qsizetype i = 0; i < parametros.size(); ++i) {
-            if (parametros.at(i).first.compare(nome, Qt::CaseInsensitive) == 0) {
-                return i;
-            }
-        }
-        return -1;
-    }
 };
 
 ConexaoAccess::ConexaoAccess() : d(std::make_unique<Impl>()) {}
@@ -306,31 +297,23 @@ ConexaoAccess::~ConexaoAccess() {
 }
 
 void ConexaoAccess::setDriverName(const QString& nome) {
-    d->driverName = nome;
-    setParametro(QStringLiteral("DriverID"), nome);
+    d->parametros.setDriverName(nome);
 }
 
 QString ConexaoAccess::driverName() const {
-    const QString id = parametro(QStringLiteral("DriverID"));
-    return id.isEmpty() ? d->driverName : id;
+    return d->parametros.driverName();
 }
 
 void ConexaoAccess::limpaParametros() {
-    d->parametros.clear();
+    d->parametros.limpa();
 }
 
 void ConexaoAccess::setParametro(const QString& nome, const QString& valor) {
-    const qsizetype i = d->indice(nome);
-    if (i >= 0) {
-        d->parametros[i].second = valor;
-    } else {
-        d->parametros.append({nome, valor});
-    }
+    d->parametros.define(nome, valor);
 }
 
 QString ConexaoAccess::parametro(const QString& nome) const {
-    const qsizetype i = d->indice(nome);
-    return i >= 0 ? d->parametros.at(i).second : QString();
+    return d->parametros.valor(nome);
 }
 
 void ConexaoAccess::abre() {

@@ -4,18 +4,13 @@
 #include "platform/db/FirebirdDriver.h"
 #include "platform/db/IdentidadeArquivo.h"
 #include "platform/db/OracleDriver.h"
+#include "platform/db/ParametrosConexao.h"
 #include "util/Erro.h"
 
 #include <optional>
 #include <utility>
 
 namespace db {
-
-namespace {
-
-const QString ParamDriverID = QStringLiteral("DriverID");
-
-} // namespace
 
 std::unique_ptr<Driver> criaDriver(const QString& id) {
     const QString nome = id.trimmed();
@@ -37,9 +32,8 @@ std::unique_ptr<Driver> criaDriver(const QString& id) {
 
 struct Conexao::Impl {
     FabricaDriver fabrica;
-    QString driverName;
+    ParametrosConexao parametros;
     QString vendorLib;
-    QList<QPair<QString, QString>> parametros;
     std::unique_ptr<Driver> driver;
     std::unique_ptr<Sessao> sessao;
     // The local database file as it was when the engine opened it; empty for a server's database
@@ -48,15 +42,6 @@ struct Conexao::Impl {
     // A statement failed with a connection failure since the session opened.
     bool perdida = false;
     QList<Consulta*> consultas;
-
-    qsizetype indice(const QString& nome) const {
-        for (qsizetype i = 0; i < parametros.size(); ++i) {
-            if (parametros.at(i).first.compare(nome, Qt::CaseInsensitive) == 0) {
-                return i;
-            }
-        }
-        return -1;
-    }
 };
 
 Conexao::Conexao(FabricaDriver fabrica) : d(std::make_unique<Impl>()) {
@@ -72,13 +57,11 @@ Conexao::~Conexao() {
 }
 
 void Conexao::setDriverName(const QString& nome) {
-    d->driverName = nome;
-    setParametro(ParamDriverID, nome);
+    d->parametros.setDriverName(nome);
 }
 
 QString Conexao::driverName() const {
-    const QString id = parametro(ParamDriverID);
-    return id.isEmpty() ? d->driverName : id;
+    return d->parametros.driverName();
 }
 
 void Conexao::setVendorLib(const QString& arquivo) {
@@ -90,21 +73,15 @@ QString Conexao::vendorLib() const {
 }
 
 void Conexao::limpaParametros() {
-    d->parametros.clear();
+    d->parametros.limpa();
 }
 
 void Conexao::setParametro(const QString& nome, const QString& valor) {
-    const qsizetype i = d->indice(nome);
-    if (i >= 0) {
-        d->parametros[i].second = valor;
-    } else {
-        d->parametros.append({nome, valor});
-    }
+    d->parametros.define(nome, valor);
 }
 
 QString Conexao::parametro(const QString& nome) const {
-    const qsizetype i = d->indice(nome);
-    return i >= 0 ? d->parametros.at(i).second : QString();
+    return d->parametros.valor(nome);
 }
 
 struct Conexao::Nova {

@@ -66,36 +66,23 @@ void ConexaoAccessIsolada::setPrazoMs(int prazoMs) {
 }
 
 void ConexaoAccessIsolada::setDriverName(const QString& nome) {
-    driverName_ = nome;
-    setParametro(QStringLiteral("DriverID"), nome);
+    parametros_.setDriverName(nome);
 }
 
 QString ConexaoAccessIsolada::driverName() const {
-    const QString id = parametro(QStringLiteral("DriverID"));
-    return id.isEmpty() ? driverName_ : id;
+    return parametros_.driverName();
 }
 
 void ConexaoAccessIsolada::limpaParametros() {
-    parametros_.clear();
+    parametros_.limpa();
 }
 
 void ConexaoAccessIsolada::setParametro(const QString& nome, const QString& valor) {
-    for (auto& p : parametros_) {
-        if (p.first.compare(nome, Qt::CaseInsensitive) == 0) {
-            p.second = valor;
-            return;
-        }
-    }
-    parametros_.append({nome, valor});
+    parametros_.define(nome, valor);
 }
 
 QString ConexaoAccessIsolada::parametro(const QString& nome) const {
-    for (const auto& p : parametros_) {
-        if (p.first.compare(nome, Qt::CaseInsensitive) == 0) {
-            return p.second;
-        }
-    }
-    return QString();
+    return parametros_.valor(nome);
 }
 
 QString ConexaoAccessIsolada::arquivo() const {
@@ -183,7 +170,7 @@ void ConexaoAccessIsolada::iniciaLeitor() {
 
 void ConexaoAccessIsolada::abreNoLeitor() {
     QStringList pedido{QString::fromLatin1(protocolo::PedidoAbre), driverName()};
-    for (const auto& p : parametros_) {
+    for (const auto& p : parametros_.lista()) {
         pedido << p.first << p.second;
     }
     if (pede(pedido).size() != 1) {

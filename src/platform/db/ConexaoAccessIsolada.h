@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/db/ParametrosConexao.h"
+
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -72,8 +72,7 @@ private:
 
     QString programa_;
     int prazoMs_ = PrazoPadraoMs;
-    QString driverName_;
-    QList<QPair<QString, QString>> parametros_;
+    ParametrosConexao parametros_;
     std::unique_ptr<QProcess> leitor_;
     QByteArray recebidos_;
     bool aberta_ = false;
