@@ -74,6 +74,12 @@ registro=$raiz.log
 : >"$registro"
 limpa() {
   local estado=$?
+  # What debootstrap left mounted when it was stopped half-way (the run's own mounts end with its
+  # namespace).
+  local ponto
+  while IFS= read -r ponto; do
+    umount -l "$ponto" 2>/dev/null || true
+  done < <(awk -v r="$raiz/" 'index($2, r) == 1 { print $2 }' /proc/mounts | sort -r)
   if [ "$keep" -eq 1 ]; then
     log "root kept in $raiz"
   else
