@@ -974,6 +974,7 @@ TEST_F(Janela, CalendarSpeaksPortugueseWhateverTheLocale) {
     ASSERT_NE(mes, nullptr);
     EXPECT_EQ(mes->text().toLower(), "dezembro");
     EXPECT_EQ(calendario->locale().toString(QDate(2026, 12, 14), "dddd").toLower(), "segunda-feira");
+    EXPECT_EQ(calendario->firstDayOfWeek(), Qt::Sunday) << "the Brazilian week";
     QTest::keyClick(calendario, Qt::Key_Escape);
 }
 

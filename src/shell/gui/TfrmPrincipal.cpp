@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -66,6 +67,9 @@ QDateEdit* seletorData(const QString& nome, QWidget* pai, int x, const QString& 
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     d->setMinimumDate(DataZero);
     d->setSpecialValueText(semData);
+    // The calendar takes the window's Brazilian locale for its names, but its first day of the
+    // week was fixed when it was made: the Brazilian week starts on Sunday.
+    d->calendarWidget()->setFirstDayOfWeek(QLocale(QLocale::Portuguese, QLocale::Brazil).firstDayOfWeek());
     return d;
 }
 
@@ -723,8 +727,14 @@ void TfrmPrincipal::protegido(const std::function<void()>& acao) {
 // Hiding and restoring
 
 void TfrmPrincipal::minimizaAplicacao() {
+    // Only a window on screen is marked minimized. One never shown (a start hidden in the tray)
+    // marked so would be mapped iconified when it is restored, and the window manager's report of
+    // that would send it straight back to the tray: the first double click would do nothing.
+    const bool naTela = isVisible();
     hide();
-    setWindowState(windowState() | Qt::WindowMinimized);
+    if (naTela) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
     naBandeja_ = true;
     trayiconPrincipal->show();
     trayiconPrincipal->setToolTip(Titulo);
@@ -735,11 +745,8 @@ void TfrmPrincipal::minimizaAplicacao() {
 void TfrmPrincipal::Abrir1Click() {
     trayiconPrincipal->hide();
     naBandeja_ = false;
-    // The normal state before showing: a window shown while still marked minimized (as a start
-    // hidden in the tray leaves it) is mapped iconified, and the window manager's report of that
-    // would send it straight back to the tray.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
 }
