@@ -790,8 +790,12 @@ TEST_F(Janela, SearchShowsEveryRowAfterTheCurrentCellWentToTheLastColumn) {
     frm->show();
     QTableView* g = frm->DBGridQuelvano;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-    espera();
-    ASSERT_EQ(linhasNaGrade(g), 10);
+    // The grid lays its rows out and asks for more on later events; the machine may be busy.
+    const auto mostra = [&](int linhas) {
+        return esperaAte([&] { return linhasNaGrade(g) == linhas && g->verticalScrollBar()->maximum() > 0; },
+                         10000);
+    };
+    ASSERT_TRUE(mostra(10));
 
     // A click on a row, End: the current cell moves to the last column and the grid scrolls there.
     clicaCelula(g, 1, 2);
@@ -802,7 +806,7 @@ TEST_F(Janela, SearchShowsEveryRowAfterTheCurrentCellWentToTheLastColumn) {
     for (int vez = 0; vez < 2; ++vez) {
         SCOPED_TRACE(vez);
         QTest::mouseClick(frm->btnPesquisar, Qt::LeftButton);
-        espera();
+        mostra(10);
         EXPECT_EQ(linhasNaGrade(g), 10);
         EXPECT_GT(g->verticalScrollBar()->maximum(), 0) << "the rows do not all fit: a scroll bar";
     }
@@ -813,7 +817,7 @@ TEST_F(Janela, SearchShowsEveryRowAfterTheCurrentCellWentToTheLastColumn) {
     QTest::keyClick(frm->dblkcmbLoja, Qt::Key_Down);
     ASSERT_EQ(frm->dblkcmbLoja->currentData().toInt(), 2);
     QTest::mouseClick(frm->btnPesquisar, Qt::LeftButton);
-    espera();
+    esperaAte([&] { return linhasNaGrade(g) == 3; }, 10000);
     EXPECT_EQ(linhasNaGrade(g), 3);
 }
 

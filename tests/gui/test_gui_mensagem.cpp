@@ -30,6 +30,8 @@ CaixaVista mostra(const std::function<void(TMensagemSistema&)>& chamada) {
         if (caixa == nullptr) {
             return;
         }
+        // Activation comes through the platform's events; the machine may be busy.
+        (void)QTest::qWaitFor([caixa] { return caixa->isActiveWindow(); }, 5000);
         vista.titulo = caixa->windowTitle();
         vista.texto = caixa->text();
         vista.icone = caixa->icon();
