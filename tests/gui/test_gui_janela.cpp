@@ -16,6 +16,7 @@
 #include "support/exchange_linhas.h"
 
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -31,13 +32,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
+#include <QToolTip>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -75,6 +80,18 @@ QString texto(const QTableView* g, int linha, const QString& titulo) {
     return g->model()->index(linha, coluna(g, titulo)).data().toString();
 }
 
+// A registered consultation of today at `hora`, as SQL.
+QString sqlConsulta(const QString& hora, int loja, const QString& cpf, const QString& status,
+                    const QString& cheqsat, const QString& mensagem, const QString& saldoPost) {
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return QStringLiteral("INSERT INTO TAB_QUELVANO (COD_LOJA, NUM_PDV, DTA_CONSULTA, NUM_CGC_CPF, "
+                          "DES_CLIENTE, STATUS, CHEQSAT, MENSAGEM, FINALIZADORA, VAL_LIMITE, VAL_VENDA, "
+                          "VAL_SALDO_ANT, VAL_SALDO_POST, OPERADOR_CX, FISCAL_CX) VALUES (%1, 3, '%2 %3', "
+                          "'%4', 'CLIENTE', '%5', '%6', '%7', 'A01', 1500, 100, 200, %8, 'OP', 'FI');\n")
+        .arg(loja)
+        .arg(hoje, hora, cpf, status, cheqsat, mensagem, saldoPost);
+}
+
 // A whole installation (demo database with a few registered consultations, real folders) started
 // through the start-up sequence with the window's own steps, as the program starts it.
 class Janela : public ::testing::Test {
@@ -86,25 +103,16 @@ protected:
         exe = raiz.filePath(QStringLiteral("exe"));
         manda = raiz.filePath(QStringLiteral("manda"));
         recebe = raiz.filePath(QStringLiteral("recebe"));
-        const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-        const auto consulta = [&](const QString& hora, int loja, const QString& cpf, const QString& status,
-                                  const QString& cheqsat, const QString& mensagem, const QString& saldoPost) {
-            return QStringLiteral(
-                       "INSERT INTO TAB_QUELVANO (COD_LOJA, NUM_PDV, DTA_CONSULTA, NUM_CGC_CPF, "
-                       "DES_CLIENTE, STATUS, CHEQSAT, MENSAGEM, FINALIZADORA, VAL_LIMITE, VAL_VENDA, "
-                       "VAL_SALDO_ANT, VAL_SALDO_POST, OPERADOR_CX, FISCAL_CX) VALUES (%1, 3, '%2 %3', "
-                       "'%4', 'CLIENTE', '%5', '%6', '%7', 'A01', 1500, 100, 200, %8, 'OP', 'FI');\n")
-                .arg(loja)
-                .arg(hoje, hora, cpf, status, cheqsat, mensagem, saldoPost);
-        };
+        // Early in the day, so that a consultation answered by a test is always the newest.
         // Newest first in the view: the rows below show in this order.
         base.executaSql(
-            consulta(QStringLiteral("10:05:00"), 1, QStringLiteral("52998224725"), QStringLiteral("NC"),
-                     QStringLiteral("CCF"), QStringLiteral("NAO CADASTRADO"), QStringLiteral("-10.50")) +
-            consulta(QStringLiteral("10:04:00"), 2, QStringLiteral("ABORTADO"), QStringLiteral("NC"),
-                     QStringLiteral("OUT"), QStringLiteral("CONSULTAR CHEQUES"), QStringLiteral("1234.5")) +
-            consulta(QStringLiteral("10:03:00"), 1, QStringLiteral("11144477735"), QStringLiteral("03"),
-                     QStringLiteral(""), QStringLiteral("LIMITE EXCEDIDO"), QStringLiteral("0")) +
+            sqlConsulta(QStringLiteral("00:00:50"), 1, QStringLiteral("52998224725"), QStringLiteral("NC"),
+                        QStringLiteral("CCF"), QStringLiteral("NAO CADASTRADO"), QStringLiteral("-10.50")) +
+            sqlConsulta(QStringLiteral("00:00:40"), 2, QStringLiteral("ABORTADO"), QStringLiteral("NC"),
+                        QStringLiteral("OUT"), QStringLiteral("CONSULTAR CHEQUES"),
+                        QStringLiteral("1234.5")) +
+            sqlConsulta(QStringLiteral("00:00:30"), 1, QStringLiteral("11144477735"), QStringLiteral("03"),
+                        QStringLiteral(""), QStringLiteral("LIMITE EXCEDIDO"), QStringLiteral("0")) +
             QStringLiteral("INSERT INTO TAB_LOG_ONLINE_QUELVANO (DTA_LOG, COD_LOJA, DES_LOG, CAMINHO_MANDA, "
                            "CAMINHO_RECEBE) VALUES (CURRENT_TIMESTAMP, 0, 'Outra', '/outra/manda', "
                            "'/outra/recebe');\n"));
@@ -674,13 +682,16 @@ TEST_F(Janela, ViewsFollowTheEngineAsItHappens) {
     };
 
     // The session is kept from file to file: both views keep their rows, and a registered
-    // consultation is appended to the history at once, with nothing fetched by the grid in between.
+    // consultation is added to the history at once, on top as the newest, with nothing fetched by
+    // the grid in between.
     tick(QStringLiteral("RETAG.001"), MontaLinhaSenha(senhaErrada, LetrasPinPad()));
     EXPECT_EQ(frm->modeloHistorico()->rowCount(), 3);
     EXPECT_EQ(frm->modeloLog()->rowCount(), 1);
     tick(QStringLiteral("RETAG.002"), linhaClienteDemo());
     ASSERT_EQ(frm->modeloHistorico()->rowCount(), 4);
-    EXPECT_EQ(texto(frm->DBGridQuelvano, 3, QStringLiteral("CNPJ/CPF")), "52998224725");
+    EXPECT_EQ(texto(frm->DBGridQuelvano, 0, QStringLiteral("CNPJ/CPF")), "52998224725");
+    EXPECT_EQ(texto(frm->DBGridQuelvano, 1, QStringLiteral("CNPJ/CPF")), "52998224725") << "the row before";
+    EXPECT_EQ(texto(frm->DBGridQuelvano, 3, QStringLiteral("CNPJ/CPF")), "11144477735");
     EXPECT_EQ(clientesNoHistorico(4).count(QStringLiteral("52998224725")), 2);
 
     // The session ended by an administrator: the next file re-opens the connection, which closes
@@ -702,11 +713,383 @@ TEST_F(Janela, ViewsFollowTheEngineAsItHappens) {
     const int carregadas = servico->dm.QryQuelvanoGST.linhasCarregadas();
     ASSERT_GE(carregadas, 2) << "the reloaded rows and the new one";
     EXPECT_EQ(frm->modeloHistorico()->rowCount(), carregadas);
-    EXPECT_EQ(texto(frm->DBGridQuelvano, carregadas - 1, QStringLiteral("CNPJ/CPF")), "52998224725");
+    EXPECT_EQ(texto(frm->DBGridQuelvano, 0, QStringLiteral("CNPJ/CPF")), "52998224725");
     ASSERT_EQ(linhas(frm->modeloHistorico()), 5);
     EXPECT_EQ(clientesNoHistorico(5).count(QStringLiteral("52998224725")), 3)
         << clientesNoHistorico(5).join(u' ').toStdString();
     EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
+}
+
+} // namespace
+
+// What an operator sees and does, with keys and clicks on the named controls.
+namespace {
+
+// The rows the grid holds now, fetched as the grid itself asked for them.
+int linhasNaGrade(const QTableView* g) {
+    return g->model()->rowCount();
+}
+
+void clicaCelula(QTableView* g, int linha, int coluna) {
+    const QRect celula = g->visualRect(g->model()->index(linha, coluna));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, celula.center());
+}
+
+void espera(int ms = 50) {
+    QTest::qWait(ms);
+}
+
+// The contrast ratio of two colours, 1 (none) to 21 (black on white).
+double contraste(const QColor& a, const QColor& b) {
+    const auto luminancia = [](const QColor& c) {
+        const auto canal = [](double v) {
+            v /= 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * canal(c.red()) + 0.7152 * canal(c.green()) + 0.0722 * canal(c.blue());
+    };
+    const double la = luminancia(a);
+    const double lb = luminancia(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast between the colour most of `area` has (the background) and any of its
+// pixels (the text drawn on it).
+double contrasteDoTexto(const QImage& imagem, const QRect& area) {
+    QHash<QRgb, int> contagem;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++contagem[imagem.pixel(x, y)];
+        }
+    }
+    QRgb fundo = 0;
+    int maior = -1;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it) {
+        if (it.value() > maior) {
+            maior = it.value();
+            fundo = it.key();
+        }
+    }
+    double melhor = 1.0;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it) {
+        melhor = std::max(melhor, contraste(QColor(fundo), QColor(it.key())));
+    }
+    return melhor;
+}
+
+TEST_F(Janela, SearchShowsEveryRowAfterTheCurrentCellWentToTheLastColumn) {
+    // Ten consultations today, three of them at store 2.
+    QString sql;
+    for (int i = 0; i < 7; ++i) {
+        sql += sqlConsulta(QStringLiteral("00:00:%1").arg(10 + i), i < 2 ? 2 : 1,
+                           QStringLiteral("5299822472%1").arg(i), QStringLiteral("NC"), QStringLiteral("NC"),
+                           QStringLiteral("NADA CONSTA"), QStringLiteral("1"));
+    }
+    base.executaSql(sql);
+    inicia();
+    frm->show();
+    QTableView* g = frm->DBGridQuelvano;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    // The grid lays its rows out and asks for more on later events; the machine may be busy.
+    const auto mostra = [&](int linhas) {
+        return esperaAte([&] { return linhasNaGrade(g) == linhas && g->verticalScrollBar()->maximum() > 0; },
+                         10000);
+    };
+    ASSERT_TRUE(mostra(10));
+
+    // A click on a row, End: the current cell moves to the last column and the grid scrolls there.
+    clicaCelula(g, 1, 2);
+    QTest::keyClick(g, Qt::Key_End);
+    ASSERT_EQ(g->currentIndex().column(), g->model()->columnCount() - 1);
+    ASSERT_GT(g->horizontalScrollBar()->value(), 0);
+
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        QTest::mouseClick(frm->btnPesquisar, Qt::LeftButton);
+        mostra(10);
+        EXPECT_EQ(linhasNaGrade(g), 10);
+        EXPECT_GT(g->verticalScrollBar()->maximum(), 0) << "the rows do not all fit: a scroll bar";
+    }
+
+    // Store 2, chosen with the keyboard.
+    frm->dblkcmbLoja->setFocus();
+    QTest::keyClick(frm->dblkcmbLoja, Qt::Key_Down);
+    QTest::keyClick(frm->dblkcmbLoja, Qt::Key_Down);
+    ASSERT_EQ(frm->dblkcmbLoja->currentData().toInt(), 2);
+    QTest::mouseClick(frm->btnPesquisar, Qt::LeftButton);
+    esperaAte([&] { return linhasNaGrade(g) == 3; }, 10000);
+    EXPECT_EQ(linhasNaGrade(g), 3);
+}
+
+TEST_F(Janela, ConsultationsAnsweredWhileTheExchangeRunsShowOnTopInTheStatementsOrder) {
+    // More consultations than the grid shows at once.
+    QString sql;
+    for (int i = 0; i < 12; ++i) {
+        sql += sqlConsulta(QStringLiteral("00:00:%1").arg(10 + i), 1,
+                           QStringLiteral("1114447773%1").arg(i % 10), QStringLiteral("NC"),
+                           QStringLiteral("NC"), QStringLiteral("NADA CONSTA"), QStringLiteral("1"));
+    }
+    base.executaSql(sql);
+    inicia();
+    frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    QTableView* g = frm->DBGridQuelvano;
+    QTest::mouseClick(frm->tsPrincipal, Qt::LeftButton);
+    ASSERT_TRUE(servico->tsPrincipal());
+    espera();
+    const int antes = linhasNaGrade(g);
+    ASSERT_GT(antes, 0);
+
+    // Two terminals ask, one after the other; the exchange answers them on its own.
+    const auto pede = [&](const QString& nome, int esperadas) {
+        QFile f(QDir(manda).filePath(QStringLiteral("tmp-") + nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(arquivoPedido({linhaClienteDemo()}));
+        f.close();
+        ASSERT_TRUE(f.rename(QDir(manda).filePath(nome)));
+        ASSERT_TRUE(esperaAte([&] { return servico->dm.QryQuelvanoGST.linhasAcrescentadas() >= esperadas; }))
+            << "the consultation was registered";
+        espera();
+    };
+    pede(QStringLiteral("RETAG.101"), 1);
+    pede(QStringLiteral("RETAG.102"), 2);
+
+    // On top, newest first, and in view although the locked grid cannot be scrolled.
+    EXPECT_FALSE(frm->tbQuelvano->isEnabled());
+    EXPECT_EQ(texto(g, 0, QStringLiteral("CNPJ/CPF")), "52998224725");
+    EXPECT_EQ(texto(g, 1, QStringLiteral("CNPJ/CPF")), "52998224725");
+    EXPECT_GE(QDateTime::fromString(texto(g, 0, QStringLiteral("DTA_CONSULTA")), "dd/MM/yyyy HH:mm:ss"),
+              QDateTime::fromString(texto(g, 1, QStringLiteral("DTA_CONSULTA")), "dd/MM/yyyy HH:mm:ss"));
+    EXPECT_EQ(g->rowAt(0), 0) << "the newest row is the first one in view";
+
+    // The live view lists the rows as the statement does: a search gives the same order.
+    QStringList aoVivo;
+    while (g->model()->canFetchMore({})) {
+        g->model()->fetchMore({});
+    }
+    for (int i = 0; i < g->model()->rowCount(); ++i) {
+        aoVivo << texto(g, i, QStringLiteral("DTA_CONSULTA")) + u' ' +
+                      texto(g, i, QStringLiteral("CNPJ/CPF"));
+    }
+    QTest::mouseClick(frm->tsPrincipal, Qt::LeftButton);
+    ASSERT_FALSE(servico->tsPrincipal());
+    QTest::mouseClick(frm->btnPesquisar, Qt::LeftButton);
+    QStringList pesquisa;
+    while (g->model()->canFetchMore({})) {
+        g->model()->fetchMore({});
+    }
+    for (int i = 0; i < g->model()->rowCount(); ++i) {
+        pesquisa << texto(g, i, QStringLiteral("DTA_CONSULTA")) + u' ' +
+                        texto(g, i, QStringLiteral("CNPJ/CPF"));
+    }
+    EXPECT_EQ(aoVivo.size(), antes + 2);
+    EXPECT_EQ(aoVivo, pesquisa);
+    EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
+}
+
+TEST_F(Janela, StartedMinimizedTheFirstDoubleClickOnTheIconBringsTheWindowBack) {
+    escreveIni("[COMPORTAMENTO]\r\nIniMinimizado=1\r\n");
+    inicia();
+    espera(); // the program's event loop runs before the operator comes
+    ASSERT_TRUE(frm->naBandeja());
+    ASSERT_FALSE(frm->isVisible());
+    ASSERT_TRUE(frm->trayiconPrincipal->isVisible());
+
+    // The state the window is shown in: a window shown minimized is mapped iconified by the
+    // window manager, which tells the program so, and the window went back to the tray.
+    struct Observador : QObject {
+        QList<Qt::WindowStates> aoMostrar;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show) {
+                aoMostrar << static_cast<QWidget*>(o)->windowState();
+            }
+            return false;
+        }
+    } observador;
+    frm->installEventFilter(&observador);
+
+    emit frm->trayiconPrincipal->activated(QSystemTrayIcon::DoubleClick);
+    espera();
+    frm->removeEventFilter(&observador);
+    ASSERT_FALSE(observador.aoMostrar.isEmpty());
+    for (const Qt::WindowStates estado : std::as_const(observador.aoMostrar)) {
+        EXPECT_FALSE(estado.testFlag(Qt::WindowMinimized)) << "shown while still minimized";
+    }
+    EXPECT_TRUE(frm->isVisible());
+    EXPECT_FALSE(frm->isMinimized());
+    EXPECT_FALSE(frm->naBandeja());
+    EXPECT_FALSE(frm->trayiconPrincipal->isVisible());
+}
+
+TEST_F(Janela, SwitchesSayLigadoOrDesligadoAndShowTheStateByColour) {
+    inicia();
+    frm->show();
+    frm->pcPrincipal->setCurrentWidget(frm->tbParametros);
+    servico->parametros.setEncerramentoAutomatico(false);
+    const auto alca = [](ChaveLiga* chave) {
+        // The handle: a circle 14 wide at 3 pixels from the track's end the state points to.
+        const QImage imagem = chave->grab().toImage();
+        const int y = chave->height() / 2;
+        return chave->isChecked() ? imagem.pixelColor(40 - 3 - 7, y) : imagem.pixelColor(3 + 7, y);
+    };
+    for (ChaveLiga* chave : {frm->tsPrincipal, frm->TsDesligar}) {
+        SCOPED_TRACE(chave->objectName().toStdString());
+        ASSERT_FALSE(chave->isChecked());
+        EXPECT_EQ(chave->text(), "Desligado");
+        const QColor desligado = alca(chave);
+        QTest::mouseClick(chave, Qt::LeftButton);
+        ASSERT_TRUE(chave->isChecked());
+        EXPECT_EQ(chave->text(), "Ligado");
+        const QColor ligado = alca(chave);
+        EXPECT_EQ(desligado, QColor(Qt::red));
+        EXPECT_GT(ligado.green(), 2 * ligado.red()) << "green when on";
+        // The caption fits beside the track.
+        const QFontMetrics medidas(chave->font());
+        EXPECT_LE(40 + 5 + medidas.horizontalAdvance("Desligado"), chave->width());
+        QTest::mouseClick(chave, Qt::LeftButton);
+        EXPECT_EQ(chave->text(), "Desligado");
+        frm->pcPrincipal->setCurrentWidget(frm->tbParametros);
+    }
+
+    // The engine moving a switch (the automatic closing) changes its caption too.
+    servico->parametros.setEncerramentoAutomatico(true);
+    EXPECT_EQ(frm->TsDesligar->text(), "Ligado");
+    servico->setTsPrincipal(true);
+    EXPECT_EQ(frm->tsPrincipal->text(), "Ligado");
+    servico->setTsPrincipal(false);
+    EXPECT_EQ(frm->tsPrincipal->text(), "Desligado");
+}
+
+TEST_F(Janela, CalendarSpeaksPortugueseWhateverTheLocale) {
+    const QLocale antes;
+    QLocale::setDefault(QLocale::c());
+    inicia();
+    frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    QDateEdit* data = frm->cpDataPesquisa;
+    data->setDate(QDate(2026, 12, 14));
+    // The arrow at the picker's right end opens the calendar.
+    QTest::mouseClick(data, Qt::LeftButton, {}, QPoint(data->width() - 6, data->height() / 2));
+    espera();
+    QCalendarWidget* calendario = data->calendarWidget();
+    QLocale::setDefault(antes);
+    ASSERT_TRUE(calendario->isVisible());
+    const auto* mes = calendario->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(mes, nullptr);
+    EXPECT_EQ(mes->text().toLower(), "dezembro");
+    EXPECT_EQ(calendario->locale().toString(QDate(2026, 12, 14), "dddd").toLower(), "segunda-feira");
+    EXPECT_EQ(calendario->firstDayOfWeek(), Qt::Sunday) << "the Brazilian week";
+    QTest::keyClick(calendario, Qt::Key_Escape);
+}
+
+TEST_F(Janela, StoreListItemsAreReadableOnTheirBackground) {
+    inicia();
+    frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    QTest::mouseClick(frm->dblkcmbLoja, Qt::LeftButton);
+    espera(100);
+    QAbstractItemView* lista = frm->dblkcmbLoja->view();
+    ASSERT_TRUE(lista->isVisible());
+    const QImage imagem = lista->viewport()->grab().toImage();
+    const int destacada = frm->dblkcmbLoja->currentIndex();
+    ASSERT_GT(frm->dblkcmbLoja->count(), 2);
+    for (int linha = 0; linha < frm->dblkcmbLoja->count(); ++linha) {
+        SCOPED_TRACE(frm->dblkcmbLoja->itemText(linha).toStdString());
+        const QRect item = lista->visualRect(lista->model()->index(linha, 0)).intersected(imagem.rect());
+        ASSERT_FALSE(item.isEmpty());
+        // Small text wants a contrast of 4.5 or more; the highlight, white on the style's slate
+        // grey, stays as it was.
+        EXPECT_GE(contrasteDoTexto(imagem, item), linha == destacada ? 3.0 : 4.5);
+    }
+    QTest::keyClick(lista, Qt::Key_Escape);
+}
+
+TEST_F(Janela, ErrorEntryCutInTheGridShowsWholeInATooltip) {
+    inicia();
+    frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    // Within the 160 characters an entry keeps, wider than the grid.
+    const QString longa = QStringLiteral("Erro ao tentar reconectar-se ao banco de dados ") +
+                          QString(10, u'x').replace(QStringLiteral("x"), QStringLiteral("palavra "));
+    servico->errosDepuracao.GravaMTabErro(QStringLiteral("curta"));
+    servico->errosDepuracao.GravaMTabErro(longa);
+    frm->pcPrincipal->setCurrentWidget(frm->tbOcorrencias);
+    espera();
+    QTableView* g = frm->DBGridErros;
+    const auto dica = [&](int linha) {
+        QToolTip::hideText();
+        esperaAte([] { return !QToolTip::isVisible(); }, 5000);
+        const QRect celula = g->visualRect(g->model()->index(linha, 0));
+        QTest::mouseMove(g->viewport(), celula.center());
+        QHelpEvent pedido(QEvent::ToolTip, celula.center(), g->viewport()->mapToGlobal(celula.center()));
+        QApplication::sendEvent(g->viewport(), &pedido);
+        return QToolTip::isVisible() ? QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText()
+                                     : QString();
+    };
+    const QString inteira = g->model()->index(1, 0).data().toString();
+    ASSERT_TRUE(inteira.endsWith(longa));
+    ASSERT_GT(g->fontMetrics().horizontalAdvance(inteira), g->columnWidth(0)) << "the grid cuts it";
+    EXPECT_EQ(dica(1).simplified(), inteira.simplified());
+    EXPECT_EQ(dica(0), "") << "an entry shown whole has no tooltip";
+    QToolTip::hideText();
+}
+
+TEST_F(Janela, HistoryColumnsShowTheirTitlesAndValuesWholeOrCanBeWidenedToShowThem) {
+    // A consultation whose every field is as wide as its column in the register. Titles and values
+    // fit their columns; a name or a message of 50 characters shows whole once the operator
+    // widens its column.
+    base.executaSql(
+        QStringLiteral("INSERT INTO TAB_QUELVANO (COD_LOJA, NUM_PDV, DTA_CONSULTA, NUM_CGC_CPF, DES_CLIENTE, "
+                       "STATUS, CHEQSAT, MENSAGEM, FINALIZADORA, VAL_LIMITE, VAL_VENDA, VAL_SALDO_ANT, "
+                       "VAL_SALDO_POST, OPERADOR_CX, FISCAL_CX) VALUES (65535, 32767, '%1 23:58:58', "
+                       "'9999999999999999999', 'MARIA APARECIDA DOS SANTOS OLIVEIRA DE ALBUQUERQUE', "
+                       "'BLOQUEADO 999', 'OFF', 'CLIENTE COM RESTRICAO NO CADASTRO DA REDE DE LOJAS', "
+                       "'CARTAO CREDIT', 8888888.88, -8888888.88, 8888888.88, -8888888.88, "
+                       "'JOAQUIM JOSE DA SILVA XAVIER NETO 1', 'ANTONIO CARLOS DE ANDRADA MACHADO 2');\n")
+            .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    inicia();
+    frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    QTableView* g = frm->DBGridQuelvano;
+    espera();
+    ASSERT_EQ(texto(g, 0, "Loja"), "65535");
+    const QFontMetrics celula(g->font());
+    QHeaderView* cabecalho = g->horizontalHeader();
+    const QFontMetrics titulo(cabecalho->font());
+    const int margemTitulo = 2 * g->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, g);
+    // Free texts start narrower than their whole width: the operator widens them.
+    const QStringList textosLivres{"Cliente", "Mensagem", "Operador CX", "Fiscal CX"};
+    for (int c = 0; c < g->model()->columnCount(); ++c) {
+        const QString nome = titulos(g).at(c);
+        SCOPED_TRACE(nome.toStdString());
+        const QString valor = g->model()->index(0, c).data().toString();
+        EXPECT_LE(titulo.horizontalAdvance(nome) + margemTitulo, g->columnWidth(c));
+        // The cell keeps 2 pixels beside its text; the status face takes 17 on the left.
+        const int necessaria =
+            celula.horizontalAdvance(valor) + 4 + (nome == QLatin1String("Status") ? 17 : 0);
+        if (necessaria <= g->columnWidth(c)) {
+            continue;
+        }
+        ASSERT_TRUE(textosLivres.contains(nome)) << valor.toStdString() << " is cut";
+        // Cut: the tooltip shows it whole, and dragging the title's edge widens the column.
+        g->scrollTo(g->model()->index(0, c));
+        espera();
+        const QRect r = g->visualRect(g->model()->index(0, c));
+        QHelpEvent pedido(QEvent::ToolTip, r.center(), g->viewport()->mapToGlobal(r.center()));
+        QApplication::sendEvent(g->viewport(), &pedido);
+        ASSERT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().simplified(), valor);
+        QToolTip::hideText();
+        const int borda = cabecalho->sectionViewportPosition(c) + cabecalho->sectionSize(c) - 1;
+        const int y = cabecalho->height() / 2;
+        const int alvo = borda + necessaria - g->columnWidth(c) + 2;
+        QTest::mousePress(cabecalho->viewport(), Qt::LeftButton, {}, QPoint(borda, y));
+        QTest::mouseMove(cabecalho->viewport(), QPoint((borda + alvo) / 2, y));
+        QTest::mouseMove(cabecalho->viewport(), QPoint(alvo, y));
+        QTest::mouseRelease(cabecalho->viewport(), Qt::LeftButton, {}, QPoint(alvo, y));
+        EXPECT_LE(necessaria, g->columnWidth(c)) << "widened by the operator";
+    }
+    EXPECT_EQ(texto(g, 0, "DTA_CONSULTA").right(8), "23:58:58") << "the time of the consultation";
 }
 
 } // namespace

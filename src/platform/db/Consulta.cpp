@@ -518,6 +518,10 @@ int Consulta::linhasCarregadas() const {
     return d->aberta ? d->total() : 0;
 }
 
+int Consulta::linhasAcrescentadas() const {
+    return d->aberta ? static_cast<int>(d->visAcrescentadas.size()) : 0;
+}
+
 int Consulta::linhasEmMemoria() const {
     return static_cast<int>(d->buscadas.quantidade() + d->acrescentadas.quantidade());
 }

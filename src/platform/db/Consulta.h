@@ -79,6 +79,8 @@ public:
 
     // For views: rows fetched so far (after the filter) and fetching on demand.
     int linhasCarregadas() const;
+    // Of those, the appended ones (after the filter); they follow the fetched rows, oldest first.
+    int linhasAcrescentadas() const;
     // Rows held in memory: fetched and appended, whether the filter shows them or not.
     int linhasEmMemoria() const;
     bool carregaMais(int quantas); // false when the cursor is exhausted

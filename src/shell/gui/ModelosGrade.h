@@ -8,17 +8,22 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
+class QTableView;
+
 namespace db {
 class Consulta;
 class TabelaMemoria;
 } // namespace db
 struct ParametrosSCONF;
 
-// A grid column: the field shown, its title and its width in pixels (0: the grid's default).
+// A grid column: the field shown, its title, its least width in pixels (0: none), the widest text
+// it shows (a value as wide as its field) and the room its cells keep beside the text for an icon.
 struct ColunaGrade {
     QString campo;
     QString titulo;
     int largura = 0;
+    QString amostra;
+    int espacoIcone = 0;
 };
 
 // The rows of a statement as a read-only table. Rows are fetched on demand, as the grid scrolls;
@@ -26,13 +31,18 @@ struct ColunaGrade {
 // model's back (a re-open of the connection before a request file) or grow (the register appends
 // to the history): `sincroniza` brings the model in line with the statement. The window calls
 // these as the engine's signals tell it what happened.
+//
+// With `NovasPrimeiro`, for a statement that lists its rows newest first, a row the program
+// appends (always newer than the rows fetched) is shown above them, the newest on top, so the
+// rows keep the statement's order; fetched rows keep coming at the bottom.
 class ModeloConsulta : public QAbstractTableModel {
     Q_OBJECT
 public:
     using Texto = std::function<QString(const QString& campo, const db::Valor& valor)>;
+    enum class Ordem { ComoCarregadas, NovasPrimeiro };
 
     ModeloConsulta(db::Consulta& consulta, QList<ColunaGrade> colunas, Texto texto,
-                   QObject* parent = nullptr);
+                   Ordem ordem = Ordem::ComoCarregadas, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& pai = {}) const override;
     int columnCount(const QModelIndex& pai = {}) const override;
@@ -42,7 +52,7 @@ public:
     void fetchMore(const QModelIndex& pai) override;
 
     const QList<ColunaGrade>& colunas() const { return colunas_; }
-    // The value of a field of a loaded row; empty when the row is no longer there.
+    // The value of a field of a row of the model; empty when the row is no longer there.
     db::Valor valor(int linha, const QString& campo) const;
 
     void inicioRecarga();
@@ -50,10 +60,16 @@ public:
     void sincroniza();
 
 private:
+    // The statement's row shown as row `linha`.
+    int linhaNaConsulta(int linha) const;
+    int acrescentadasNaConsulta() const;
+
     db::Consulta& consulta_;
     QList<ColunaGrade> colunas_;
     Texto texto_;
-    int linhas_ = 0;
+    Ordem ordem_;
+    int buscadas_ = 0;      // fetched rows shown
+    int acrescentadas_ = 0; // appended rows shown above them (NovasPrimeiro only)
     bool esgotada_ = false;
     bool recarregando_ = false;
 };
@@ -96,6 +112,9 @@ private:
 
 // The history grid's columns, in their order, with their titles and widths.
 QList<ColunaGrade> colunasHistorico();
+// Sizes the grid's columns so that each shows its title and its widest text whole, in the grid's
+// fonts, never narrower than the column's least width; the operator can still resize them.
+void aplicaLarguras(QTableView* grade, const QList<ColunaGrade>& colunas);
 // The log view's columns.
 QList<ColunaGrade> colunasLog();
 // Display text of a log field: dates and times the Brazilian way.

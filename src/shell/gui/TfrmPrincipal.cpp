@@ -5,12 +5,14 @@
 #include "shell/MensagemSistema.h"
 #include "shell/ServicoQuelvano.h"
 #include "shell/gui/ChaveLiga.h"
+#include "shell/gui/GradeDados.h"
 #include "shell/gui/IconesGrade.h"
 #include "shell/gui/ModelosGrade.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -65,6 +67,9 @@ QDateEdit* seletorData(const QString& nome, QWidget* pai, int x, const QString& 
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     d->setMinimumDate(DataZero);
     d->setSpecialValueText(semData);
+    // The calendar takes the window's Brazilian locale for its names, but its first day of the
+    // week was fixed when it was made: the Brazilian week starts on Sunday.
+    d->calendarWidget()->setFirstDayOfWeek(QLocale(QLocale::Portuguese, QLocale::Brazil).firstDayOfWeek());
     return d;
 }
 
@@ -94,7 +99,7 @@ QGroupBox* grupoEscolha(const QString& nome, const QString& titulo, const QStrin
 }
 
 QTableView* grade(const QString& nome, QWidget* pai) {
-    auto* g = new QTableView(pai);
+    auto* g = new GradeDados(pai);
     g->setObjectName(nome);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -105,14 +110,6 @@ QTableView* grade(const QString& nome, QWidget* pai) {
     g->horizontalHeader()->setFixedHeight(19);
     g->setWordWrap(false);
     return g;
-}
-
-void aplicaLarguras(QTableView* g, const QList<ColunaGrade>& colunas) {
-    for (int i = 0; i < colunas.size(); ++i) {
-        if (colunas.at(i).largura > 0) {
-            g->setColumnWidth(i, colunas.at(i).largura);
-        }
-    }
 }
 
 // A page whose upper part holds controls at fixed places and whose lower part is `corpo`.
@@ -148,6 +145,9 @@ TfrmPrincipal::TfrmPrincipal(TServicoQuelvano& servico, TMensagemSistema& mensag
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       servico_(servico), mensagens_(mensagens) {
     setObjectName(QStringLiteral("frmPrincipal"));
+    // The window's texts and formats are Brazilian whatever the machine's locale; its controls
+    // (the calendars of the date pickers among them) take the same.
+    setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     setWindowTitle(Titulo);
     setWindowIcon(iconeAplicacao());
     setFont(fonteBase(8));
@@ -200,6 +200,10 @@ TfrmPrincipal::TfrmPrincipal(TServicoQuelvano& servico, TMensagemSistema& mensag
     // backs.
     connect(&servico_, &TServicoQuelvano::conexaoReaberta, modeloHistorico_, &ModeloConsulta::sincroniza);
     connect(&servico_, &TServicoQuelvano::conexaoReaberta, modeloLog_, &ModeloConsulta::sincroniza);
+
+    // In the fonts the grids have now that they belong to the window.
+    aplicaLarguras(DBGridQuelvano, colunasHistorico());
+    aplicaLarguras(DBGrid1, colunasLog());
 
     if (const QScreen* tela = QGuiApplication::primaryScreen()) {
         move(tela->availableGeometry().center() - rect().center());
@@ -254,7 +258,8 @@ QWidget* TfrmPrincipal::criaTopo() {
 
     tsPrincipal = new ChaveLiga(pnlTop);
     tsPrincipal->setObjectName(QStringLiteral("tsPrincipal"));
-    tsPrincipal->setGeometry(10, 10, 72, 20);
+    // At least as wide as its caption "Desligado" needs.
+    tsPrincipal->setGeometry(10, 10, std::max(72, tsPrincipal->sizeHint().width()), 20);
 
     lblVersao = new QLabel(pnlTop);
     lblVersao->setObjectName(QStringLiteral("lblVersao"));
@@ -273,6 +278,11 @@ QWidget* TfrmPrincipal::criaConsultas() {
     dblkcmbLoja = new QComboBox(topo);
     dblkcmbLoja->setObjectName(QStringLiteral("dblkcmbLoja"));
     dblkcmbLoja->setGeometry(36, 5, 452, 21);
+    // Its list opens over the slate background of menus: the items take the window's light text,
+    // as the highlighted one takes the highlight's.
+    QPalette pl = dblkcmbLoja->view()->palette();
+    pl.setColor(QPalette::Text, pl.color(QPalette::WindowText));
+    dblkcmbLoja->view()->setPalette(pl);
     rotulo(QStringLiteral("Data:"), topo, 497, 8);
     cpDataPesquisa = seletorData(QStringLiteral("cpDataPesquisa"), topo, 530, QStringLiteral("00/00/0000"));
     QFont fonteData;
@@ -290,16 +300,16 @@ QWidget* TfrmPrincipal::criaConsultas() {
 
     DBGridQuelvano = grade(QStringLiteral("DBGridQuelvano"), tbsConsultas);
     tbsConsultas->layout()->addWidget(DBGridQuelvano);
+    // Newest first, as the statement lists them, also the consultations registered meanwhile.
     modeloHistorico_ = new ModeloConsulta(
         servico_.dm.QryQuelvanoGST, colunasHistorico(),
         [](const QString& campo, const db::Valor& valor) {
             return DBGridQuelvanoAparenciaCelula(campo, valor, QString(), false, QString(), QString()).texto;
         },
-        this);
+        ModeloConsulta::Ordem::NovasPrimeiro, this);
     DBGridQuelvano->setModel(modeloHistorico_);
     delegadoHistorico_ = new DelegadoHistorico(*modeloHistorico_, servico_.dm.Parametros, this);
     DBGridQuelvano->setItemDelegate(delegadoHistorico_);
-    aplicaLarguras(DBGridQuelvano, colunasHistorico());
     // The grid follows the history's reloads, without redrawing in between, and the rows the
     // register adds.
     connect(&servico_.historico, &THistoricoConsultas::recargaIniciada, this, [this] {
@@ -310,8 +320,12 @@ QWidget* TfrmPrincipal::criaConsultas() {
         modeloHistorico_->fimRecarga();
         DBGridQuelvano->setUpdatesEnabled(true);
     });
-    connect(&servico_.registro, &TRegistroConsulta::consultaRegistrada, modeloHistorico_,
-            &ModeloConsulta::sincroniza);
+    // A registered consultation lands on top, and the grid shows it there: while the exchange runs
+    // the operator cannot scroll the locked grid.
+    connect(&servico_.registro, &TRegistroConsulta::consultaRegistrada, this, [this] {
+        modeloHistorico_->sincroniza();
+        DBGridQuelvano->scrollToTop();
+    });
     return tbsConsultas;
 }
 
@@ -326,9 +340,9 @@ QWidget* TfrmPrincipal::criaLog() {
 
     DBGrid1 = grade(QStringLiteral("DBGrid1"), tbsLogApp);
     tbsLogApp->layout()->addWidget(DBGrid1);
-    modeloLog_ = new ModeloConsulta(servico_.dm.QryLogAplicacao, colunasLog(), &textoCampoLog, this);
+    modeloLog_ = new ModeloConsulta(servico_.dm.QryLogAplicacao, colunasLog(), &textoCampoLog,
+                                    ModeloConsulta::Ordem::ComoCarregadas, this);
     DBGrid1->setModel(modeloLog_);
-    aplicaLarguras(DBGrid1, colunasLog());
     connect(pcLog, &QTabWidget::currentChanged, this, &TfrmPrincipal::pcLogChange);
     return tbsLogApp;
 }
@@ -375,7 +389,7 @@ QWidget* TfrmPrincipal::criaComportamento() {
     encerramento->setGeometry(359, 9, 194, 110);
     TsDesligar = new ChaveLiga(encerramento);
     TsDesligar->setObjectName(QStringLiteral("TsDesligar"));
-    TsDesligar->setGeometry(12, 21, 72, 20);
+    TsDesligar->setGeometry(12, 21, std::max(72, TsDesligar->sizeHint().width()), 20);
     auto* encerrar = new QLabel(QStringLiteral("Encerrar as:"), encerramento);
     encerrar->setGeometry(12, 54, 66, 21);
     encerrar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -713,8 +727,14 @@ void TfrmPrincipal::protegido(const std::function<void()>& acao) {
 // Hiding and restoring
 
 void TfrmPrincipal::minimizaAplicacao() {
+    // Only a window on screen is marked minimized. One never shown (a start hidden in the tray)
+    // marked so would be mapped iconified when it is restored, and the window manager's report of
+    // that would send it straight back to the tray: the first double click would do nothing.
+    const bool naTela = isVisible();
     hide();
-    setWindowState(windowState() | Qt::WindowMinimized);
+    if (naTela) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
     naBandeja_ = true;
     trayiconPrincipal->show();
     trayiconPrincipal->setToolTip(Titulo);
