@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -10,6 +11,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -50,9 +52,16 @@ int conectaDestino(const QString& host, int porta) {
 // One relayed connection.
 struct Par {
     int cliente = -1;
-    int servidor = -1;
+    int servidor = -1;         // -1: accepted during an outage, never relayed
     bool servidorFalou = true; // the next client bytes begin an exchange
+    bool morto = false;        // blackholed: neither end is read or written again
 };
+
+// What the relay's thread is asked through its pipe.
+constexpr char Parar = 1;
+constexpr char Cortar = 2;
+constexpr char Interromper = 3;
+constexpr char Restabelecer = 4;
 
 // Writes everything (blocking; both ends are local).
 bool escreveTudo(int fd, const char* dados, ssize_t n) {
@@ -93,8 +102,26 @@ ProxyContagem::ProxyContagem(const QString& host, int porta) : host_(host), port
     thread_ = std::thread([this] { executa(); });
 }
 
+void ProxyContagem::pede(char comando) {
+    const std::uint64_t numero = ++pedidos_;
+    if (::write(parada_[1], &comando, 1) != 1) {
+        throw std::runtime_error("proxy: the relay's thread cannot be told");
+    }
+    while (atendidos_.load() < numero) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void ProxyContagem::corta() {
+    pede(Cortar);
+}
+
+void ProxyContagem::defineInterrupcao(bool interrompida) {
+    pede(interrompida ? Interromper : Restabelecer);
+}
+
 ProxyContagem::~ProxyContagem() {
-    const char c = 1;
+    const char c = Parar;
     if (::write(parada_[1], &c, 1) < 0) {
         // The thread then ends with the process.
     }
@@ -112,13 +139,15 @@ void ProxyContagem::executa() {
     std::vector<Par> pares;
     std::vector<pollfd> fds;
     char buffer[65536];
+    bool interrompida = false;
     for (;;) {
         fds.clear();
         fds.push_back({parada_[0], POLLIN, 0});
         fds.push_back({escuta_, POLLIN, 0});
         for (const Par& p : pares) {
-            fds.push_back({p.cliente, POLLIN, 0});
-            fds.push_back({p.servidor, POLLIN, 0});
+            // A blackholed session is not watched: its sockets stay open and unread.
+            fds.push_back({p.morto ? -1 : p.cliente, POLLIN, 0});
+            fds.push_back({p.morto ? -1 : p.servidor, POLLIN, 0});
         }
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) {
@@ -127,11 +156,27 @@ void ProxyContagem::executa() {
             return;
         }
         if (fds[0].revents != 0) {
-            break;
+            char comando = Parar;
+            if (::read(parada_[0], &comando, 1) != 1 || comando == Parar) {
+                break;
+            }
+            if (comando == Cortar || comando == Interromper) {
+                for (Par& p : pares) {
+                    p.morto = true;
+                }
+            }
+            if (comando == Interromper || comando == Restabelecer) {
+                interrompida = comando == Interromper;
+            }
+            ++atendidos_;
+            continue; // the other events are seen again by the next poll, under the new rules
         }
         std::vector<bool> fechar(pares.size(), false);
         for (std::size_t i = 0; i < pares.size(); ++i) {
             Par& p = pares[i];
+            if (p.morto) {
+                continue;
+            }
             const short rc = fds[2 + 2 * i].revents;
             const short rs = fds[3 + 2 * i].revents;
             if (rc != 0) {
@@ -159,13 +204,16 @@ void ProxyContagem::executa() {
         for (std::size_t i = pares.size(); i-- > 0;) {
             if (fechar[i]) {
                 ::close(pares[i].cliente);
-                ::close(pares[i].servidor);
+                ::close(pares[i].servidor); // a relayed pair always has its server end
                 pares.erase(pares.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
         if (fds[1].revents & POLLIN) {
             const int c = ::accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c >= 0) {
+            if (c >= 0 && interrompida) {
+                pares.push_back({c, -1, true, true});
+                ++conexoes_;
+            } else if (c >= 0) {
                 semAtraso(c);
                 const int s = conectaDestino(host_, portaDestino_);
                 if (s < 0) {
@@ -179,6 +227,8 @@ void ProxyContagem::executa() {
     }
     for (const Par& p : pares) {
         ::close(p.cliente);
-        ::close(p.servidor);
+        if (p.servidor >= 0) {
+            ::close(p.servidor);
+        }
     }
 }

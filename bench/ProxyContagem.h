@@ -10,6 +10,11 @@
 // begins. A client that waits for each answer, as the database client does, thus makes one per
 // round trip; a far-away database costs one network delay per exchange. Runs in a thread of its
 // own, so the clients may be in this process.
+//
+// It can also play a network that fails without closing anything, as a dropped WAN link or a lost
+// VPN/NAT state does: a cut session is blackholed (nothing passes either way, nothing is closed),
+// and during an outage every session, the new ones included, is blackholed. Blackholed sessions
+// stay so: the state that carried them is gone.
 class ProxyContagem {
 public:
     struct Contagem {
@@ -28,8 +33,15 @@ public:
     int porta() const { return porta_; } // the port it listens on, on 127.0.0.1
     Contagem contagem() const;
 
+    // Blackholes every session open now; new ones pass. Done when it returns.
+    void corta();
+    // An outage begins (true: every session is blackholed, the new ones are accepted and
+    // blackholed too) or ends (false: new sessions pass again). Done when it returns.
+    void defineInterrupcao(bool interrompida);
+
 private:
     void executa();
+    void pede(char comando);
 
     QString host_;
     int portaDestino_;
@@ -37,5 +49,6 @@ private:
     int porta_ = 0;
     int parada_[2] = {-1, -1};
     std::atomic<std::uint64_t> idas_{0}, conexoes_{0}, bytesCliente_{0}, bytesServidor_{0};
+    std::atomic<std::uint64_t> pedidos_{0}, atendidos_{0};
     std::thread thread_;
 };

@@ -113,6 +113,13 @@ bool TrocaPDV::processaPasta() {
         return true;
     }
 
+    if (!pedidos.isEmpty() && intervaloReconexao_.count() > 0 && desdeFalhaConexao_.isValid() &&
+        !desdeFalhaConexao_.hasExpired(intervaloReconexao_.count())) {
+        // Too soon after a failed re-open: the requests wait for a later tick, untouched.
+        limpaTemporarios();
+        return false;
+    }
+
     bool conectado = true;
     std::exception_ptr falha;
     try {
@@ -120,11 +127,13 @@ bool TrocaPDV::processaPasta() {
             d_.monitor.PR_ModoDepuracao(QStringLiteral("Encontrou Arquivo") + agora());
             if (!d_.conexao.Conectar(estado_.vErroConexBD, false)) {
                 // This request and the ones after it stay untouched for a later tick.
+                desdeFalhaConexao_.start();
                 d_.monitor.GravaMTabErro(QStringLiteral("Erro ao tentar reconectar-se ao banco de dados ") +
                                          estado_.vErroConexBD);
                 conectado = false;
                 break;
             }
+            desdeFalhaConexao_.invalidate();
             processaArquivo(pedido.nome);
         }
     } catch (...) {

@@ -3,11 +3,13 @@
 #include "exchange/EstadoTroca.h"
 #include "platform/Arquivos.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
+#include <chrono>
 
 class IControlesTroca;
 class IConexaoGestao;
@@ -47,6 +49,12 @@ public:
     // activation switch, stopped and restarted by each tick.
     QTimer tmStatusSaldoCli;
 
+    // After a re-open of the back-office connection failed, the ticks of the next `intervalo` leave
+    // the waiting requests alone without trying again (nor the closing check, as after the failed
+    // attempt): during an outage each attempt may hold the event loop for up to the attach limit.
+    // Zero, the default, tries on every tick.
+    void setIntervaloReconexao(std::chrono::milliseconds intervalo) { intervaloReconexao_ = intervalo; }
+
     // The working state of the current (or last) tick.
     const EstadoTroca& estado() const { return estado_; }
 
@@ -70,6 +78,8 @@ private:
     EstadoTroca estado_;
     bool emAndamento_ = false;
     bool provisoriosLimpos_ = false;
+    std::chrono::milliseconds intervaloReconexao_{0};
+    QElapsedTimer desdeFalhaConexao_; // valid while the last re-open failed
 
     // What the error list was already told, so that an entry that stays is reported once, and again
     // only after it has gone and come back. Each holds at most the entries present in a folder.

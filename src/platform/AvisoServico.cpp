@@ -25,3 +25,7 @@ QString AvisaServicoPronto() {
 QString AvisaServicoEncerrando() {
     return avisa("STOPPING=1\nSTATUS=Encerrando");
 }
+
+QString AvisaServicoVivo() {
+    return avisa("WATCHDOG=1");
+}

@@ -13,3 +13,6 @@ QString AvisaServicoPronto();
 
 // STOPPING=1: the closing sequence begins.
 QString AvisaServicoEncerrando();
+
+// WATCHDOG=1: the event loop is turning (see TPulsoServico).
+QString AvisaServicoVivo();

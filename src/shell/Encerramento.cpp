@@ -14,10 +14,15 @@ TEncerramento::TEncerramento(TServicoQuelvano& aServico, IRegistroLog& aLog, Con
       nomeExecutavel_(aNomeExecutavel) {}
 
 bool TEncerramento::FormClose() {
-    bool gravado = false;
-    servico_.errosDepuracao.executaProtegido([this, &gravado] {
+    // The log goes to the database, which may be out of reach: like every database call it ends
+    // within its limit, and its failure costs one line in the error list while the closing goes
+    // on. A dead link must never keep the program up.
+    servico_.errosDepuracao.executaProtegido([this] {
         log_.InsereLog(0, QStringLiteral("Fechamento"), servico_.dm.Parametros.PathManda,
                        servico_.dm.Parametros.PathRecebe);
+    });
+    bool gravado = false;
+    servico_.errosDepuracao.executaProtegido([this, &gravado] {
         servico_.parametros.gravaIni();
         gravado = true;
     });

@@ -7,9 +7,9 @@ class IRegistroLog;
 class TServicoQuelvano;
 
 // The closing sequence of the main window: log "Fechamento", save the behaviour settings, then end
-// every process of the executable's file name, this one included. There is no protected block: a
-// failure of the log or of the saving goes to the error list, the later steps are skipped and the
-// program stays up.
+// every process of the executable's file name, this one included. A failure of the log (the
+// database out of reach) goes to the error list and the closing goes on; a failure of the saving
+// goes to the error list, the process control is skipped and the program stays up.
 class TEncerramento {
 public:
     // The process control, MataProcesso unless a test puts something else in its place.
@@ -19,8 +19,8 @@ public:
     TEncerramento(TServicoQuelvano& aServico, IRegistroLog& aLog, ControleProcessos aMataProcesso,
                   const QString& aNomeExecutavel);
 
-    // FormClose. Returns false when a step failed (an error-list entry was written); true once the
-    // process control has run, which normally does not return.
+    // FormClose. Returns false when the settings could not be saved (an error-list entry was
+    // written); true once the process control has run, which normally does not return.
     bool FormClose();
 
 private:

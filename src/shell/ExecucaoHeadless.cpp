@@ -4,6 +4,7 @@
 #include "platform/AvisoServico.h"
 #include "platform/InstanciaUnica.h"
 #include "platform/PastaEstado.h"
+#include "platform/PulsoServico.h"
 #include "platform/SinaisTermino.h"
 #include "shell/Encerramento.h"
 #include "shell/Inicializacao.h"
@@ -69,6 +70,10 @@ int ExecutaHeadless(int argc, char* argv[], bool depuracao, const QString& aNome
     if (const QString erro = AvisaServicoPronto(); !erro.isEmpty()) {
         EscreveLinha(stderr, erro);
     }
+    // From here on the event loop proves it turns, while the manager's watchdog asks for it.
+    TPulsoServico pulso;
+    QObject::connect(&pulso, &TPulsoServico::falhou, [](const QString& erro) { EscreveLinha(stderr, erro); });
+    pulso.inicia();
     return app.exec();
 }
 

@@ -3,6 +3,13 @@
 #include "shell/MensagemSistema.h"
 #include "util/DateTime.h"
 
+namespace {
+
+// Time left after a failed re-open of the back-office connection before the exchange tries again.
+constexpr std::chrono::seconds IntervaloReconexao{2};
+
+} // namespace
+
 TServicoQuelvano::TServicoQuelvano(TMensagemSistema& mensagens, AmbienteSistema ambiente, QObject* parent)
     : QObject(parent), dm(ambiente), errosDepuracao(dm.MTabErro), historico(dm.QryQuelvanoGST),
       registroCheques(parametros, dm.Parametros, ambiente.variavel), avaliacao(dm, parametros, *this),
@@ -11,6 +18,9 @@ TServicoQuelvano::TServicoQuelvano(TMensagemSistema& mensagens, AmbienteSistema 
       fechamento(parametros, mensagens,
                  {[this] { setTsPrincipal(false); }, [this] { emit fechamentoSolicitado(); }}),
       troca({*this, *this, avaliacao, retorno, senha, registro, *this, fechamento}), chegada(troca, *this) {
+    // During an outage each re-open may wait for the whole attach limit: at most one every
+    // IntervaloReconexao, so that the window (or the signals) get their turn in between.
+    troca.setIntervaloReconexao(IntervaloReconexao);
     // Direct: the box is shown inside the reaction, before it goes on, as the registry reports it.
     connect(
         &registroCheques, &TRegistroCheques::aviso, this,

@@ -442,6 +442,37 @@ TEST_F(Tick, ConnectionDownLeavesRequestsUntouched) {
     EXPECT_EQ(a.fechamentos, 1);
 }
 
+// During an outage a re-open may wait for its whole limit: after a failed one, the ticks of the
+// interval that follows leave the requests alone, without a line and without a closing check.
+TEST_F(Tick, FailedReopenIsNotTriedAgainBeforeTheIntervalHasPassed) {
+    a.conectar = [](QString& erro) {
+        erro = "fora do ar";
+        return false;
+    };
+    a.manda.write("RETAG.001", "um");
+    a.troca.setIntervaloReconexao(std::chrono::minutes(1));
+    a.tick();
+    a.tick();
+    a.tick();
+    EXPECT_EQ(a.conexoes, 1);
+    EXPECT_EQ(a.erros, QStringList({"Erro ao tentar reconectar-se ao banco de dados fora do ar"}));
+    EXPECT_EQ(a.manda.names(), QStringList({"RETAG.001"}));
+    EXPECT_EQ(a.fechamentos, 0);
+
+    // Once the interval has passed, the next tick tries again; a success ends the spacing.
+    a.troca.setIntervaloReconexao(std::chrono::milliseconds(20));
+    QThread::msleep(100);
+    a.conectar = [](QString&) { return true; };
+    a.tick();
+    EXPECT_EQ(a.conexoes, 2);
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001"}));
+    a.manda.write("RETAG.002", "dois");
+    a.troca.setIntervaloReconexao(std::chrono::minutes(1));
+    a.tick();
+    EXPECT_EQ(a.conexoes, 3);
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.001", "RETAG.002"}));
+}
+
 TEST_F(Tick, ConnectionLostAfterTheFirstRequest) {
     a.conectar = [n = 0](QString& erro) mutable {
         erro = "caiu";

@@ -81,7 +81,7 @@ TEST_P(HeadlessBancoForaDoAr, RequestsWaitUntouchedWhileTheDatabaseIsAwayAndAreA
     EXPECT_EQ(inst.descricoesLog(), (QStringList{"Abertura", "Fechamento"}));
 }
 
-TEST_P(HeadlessBancoForaDoAr, DatabaseAwayAtClosingKeepsTheServiceUpWithoutSavingTheSettings) {
+TEST_P(HeadlessBancoForaDoAr, DatabaseAwayAtClosingCostsOneErrorLineAndTheServiceStillEnds) {
 
     // A waiting request makes every tick re-open the connection, which fails while the database is
     // away.
@@ -89,21 +89,17 @@ TEST_P(HeadlessBancoForaDoAr, DatabaseAwayAtClosingKeepsTheServiceUpWithoutSavin
     inst.deixaPedido(QStringLiteral("RETAG.006"), {linhaClienteDemo()});
     ASSERT_TRUE(servico->esperaErro(ErroReconexao)) << servico->relato().toStdString();
 
-    servico->sinal(SIGTERM);
-    ASSERT_TRUE(servico->esperaErro(QStringLiteral("Exceção não tratada em bloco protegido: ")))
-        << servico->relato().toStdString();
-    EXPECT_TRUE(servico->rodando());
-    EXPECT_FALSE(QFile::exists(inst.caminhoIni())) << "the log comes before the settings";
-
-    // Back again: the waiting request is answered, and the next closing goes through.
-    inst.voltaBancoAoAr();
-    ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.006")); }))
-        << servico->relato().toStdString();
+    // The log cannot be written: one line, and the closing goes on, settings saved.
     servico->sinal(SIGTERM);
     ASSERT_TRUE(servico->esperaFim()) << servico->relato().toStdString();
     EXPECT_EQ(servico->codigoSaida(), 0);
+    EXPECT_EQ(servico->erros().count(QStringLiteral("Exceção não tratada em bloco protegido: ")), 1)
+        << servico->relato().toStdString();
     EXPECT_TRUE(QFile::exists(inst.caminhoIni()));
-    EXPECT_EQ(inst.descricoesLog(), (QStringList{"Abertura", "Fechamento"}));
+    // The request waits for the next run, untouched.
+    EXPECT_TRUE(inst.existe(inst.manda, QStringLiteral("RETAG.006")));
+    inst.voltaBancoAoAr();
+    EXPECT_EQ(inst.descricoesLog(), QStringList{"Abertura"});
 }
 
 class HeadlessBanco : public TesteHeadless {};

@@ -488,15 +488,21 @@ TEST_F(FechamentoAplicacao, LogsFechamentoSavesTheSettingsThenEndsTheProcesses) 
     EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
 }
 
-TEST_F(FechamentoAplicacao, UnreachableDatabaseKeepsTheProgramUpWithoutSaving) {
+// A database out of reach never keeps the program up: the log's failure is one line, and the
+// closing goes on.
+TEST_F(FechamentoAplicacao, UnreachableDatabaseCostsOneErrorLineAndTheClosingGoesOn) {
     servico->dm.FCnxGestao.fecha();
     servico->dm.FCnxGestao.setParametro(QStringLiteral("Database"),
                                         raiz.filePath(QStringLiteral("sumiu.fdb")));
+    servico->parametros.setCodFon(true);
 
-    EXPECT_FALSE(encerramento->FormClose());
+    EXPECT_TRUE(encerramento->FormClose());
     EXPECT_EQ(servico->dm.MTabErro.quantidade(), 1);
-    EXPECT_FALSE(QFile::exists(servico->parametros.caminhoIni())) << "the log comes before the ini file";
-    EXPECT_TRUE(processosMortos.isEmpty());
+    ParametrosComportamento lidos;
+    lidos.setPastaIni(exe);
+    lidos.leIni();
+    EXPECT_TRUE(lidos.CodFon());
+    EXPECT_EQ(processosMortos, QStringList{QStringLiteral("quelvano")});
 }
 
 TEST_F(FechamentoAplicacao, UnwritableIniFileKeepsTheProgramUp) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -20,6 +22,9 @@ public:
     // Every assignment received so far ("READY=1", "STATUS=..."), in order of arrival: each
     // message's newline-separated lines.
     QStringList recebidas();
+    // When each message holding `atribuicao` arrived (the kernel's time of arrival, in
+    // milliseconds of the system clock), in order of arrival.
+    QList<qint64> momentos(const QString& atribuicao);
     // Waits (processing events) until `atribuicao` has arrived; false after `prazoMs`.
     bool espera(const QString& atribuicao, int prazoMs = 20000);
 
@@ -28,4 +33,5 @@ private:
     QString caminho_;
     int fd_ = -1;
     QStringList recebidas_;
+    QList<QPair<qint64, QStringList>> mensagens_; // arrival time and lines of each message
 };

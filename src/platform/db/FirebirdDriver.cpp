@@ -1,10 +1,14 @@
 #include "platform/db/FirebirdDriver.h"
 
+#include "platform/db/LimitesBanco.h"
+#include "platform/db/SocketsTcp.h"
+#include "platform/db/VigiaChamadas.h"
 #include "util/Erro.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
@@ -73,7 +77,18 @@ std::int64_t primeiroCodigo(fb::IStatus* status) {
     return 0;
 }
 
+// The failure of a call that the watchdog cut short: the session is lost, whatever the client
+// made of it.
+EBancoDados semResposta(std::chrono::milliseconds limite) {
+    return EBancoDados(QStringLiteral("O banco de dados não respondeu em %1 s; a sessão foi encerrada")
+                           .arg(std::chrono::duration_cast<std::chrono::seconds>(limite).count()),
+                       EBancoDados::Tipo::Conexao);
+}
+
 EBancoDados falhaDoMotor(const Cliente& cliente, EBancoDados::Tipo tipo, const fb::FbException& e) {
+    if (const auto limite = GuardaChamada::esgotadaNaThread()) {
+        return semResposta(*limite);
+    }
     return EBancoDados(textoDoStatus(cliente, e.getStatus()), tipo, primeiroCodigo(e.getStatus()));
 }
 
@@ -231,6 +246,9 @@ void escreve(unsigned char* p, T v) {
 struct Anexo {
     Cliente* cliente = nullptr;
     fb::IAttachment* att = nullptr;
+    LimitesBanco limites;
+    // Set by the watchdog once it closed the session's client side.
+    std::shared_ptr<std::atomic<bool>> abortado = std::make_shared<std::atomic<bool>>(false);
     // Statements prepared on this attachment and not in use now, by text: the program runs the same
     // few texts over and over, and a statement prepared once spares the engine's compiling and, on a
     // server, one exchange per use. One in use is taken out, so a text in use twice at once gets a
@@ -241,15 +259,41 @@ struct Anexo {
         if (att == nullptr) {
             return;
         }
-        for (fb::IStatement* stmt : std::as_const(preparados)) {
-            libera(stmt);
+        // The watchdog may still be closing the session as the detach returns: this reference
+        // keeps the object until the watch is over.
+        att->addRef();
+        {
+            GuardaChamada guarda = vigia(false);
+            for (fb::IStatement* stmt : std::as_const(preparados)) {
+                libera(stmt);
+            }
+            Estado st(*cliente);
+            try {
+                att->detach(st.ptr()); // releases on success
+            } catch (const fb::FbException&) {
+                att->release(); // a lost connection cannot detach; free the object all the same
+            }
         }
-        Estado st(*cliente);
-        try {
-            att->detach(st.ptr()); // releases on success
-        } catch (const fb::FbException&) {
-            att->release(); // a lost connection cannot detach; free the object all the same
+        att->release();
+    }
+
+    // Watches one call on this session, for as long as it lives: past the call limit the watchdog
+    // closes the session's client side (the client's cancel operation with its abort option, made
+    // for a call blocked in another thread) and the blocked call fails as a lost session. A session
+    // closed so fails every later call at once (unless `exigeViva` is false: ending it).
+    GuardaChamada vigia(bool exigeViva = true) const {
+        if (exigeViva && abortado->load()) {
+            throw semResposta(limites.chamada);
         }
+        return GuardaChamada(limites.chamada, [c = cliente, a = att, abortado = abortado] {
+            abortado->store(true);
+            Estado st(*c);
+            try {
+                a->cancelOperation(st.ptr(), fb_cancel_abort);
+            } catch (const fb::FbException&) {
+                // Already closed: the blocked call returns by itself.
+            }
+        });
     }
 
     // Frees a statement; one whose connection is lost cannot be freed on the engine's side, and its
@@ -661,6 +705,7 @@ class FirebirdCursor : public Cursor {
 public:
     FirebirdCursor(std::shared_ptr<Anexo> anexo, const QString& sql, const std::vector<Valor>& parametros)
         : anexo_(std::move(anexo)), cliente_(*anexo_->cliente) {
+        GuardaChamada guarda = anexo_->vigia();
         tra_ = anexo_->iniciaTransacao(true);
         try {
             abre(sql, parametros);
@@ -670,7 +715,10 @@ public:
         }
     }
 
-    ~FirebirdCursor() override { libera(); }
+    ~FirebirdCursor() override {
+        GuardaChamada guarda = anexo_->vigia(false);
+        libera();
+    }
 
     const QStringList& colunas() const override { return saida_.nomes; }
 
@@ -678,6 +726,7 @@ public:
         if (rs_ == nullptr) {
             return false;
         }
+        GuardaChamada guarda = anexo_->vigia();
         Estado st(cliente_);
         falhou_ = true; // until the fetch and the reading of the row went well
         const int r = protegido(cliente_, TipoFalha::Comando,
@@ -744,12 +793,19 @@ private:
 class FirebirdTransacao : public Transacao {
 public:
     explicit FirebirdTransacao(std::shared_ptr<Anexo> anexo)
-        : anexo_(std::move(anexo)), cliente_(*anexo_->cliente), tra_(anexo_->iniciaTransacao(false)) {}
+        : anexo_(std::move(anexo)), cliente_(*anexo_->cliente) {
+        GuardaChamada guarda = anexo_->vigia();
+        tra_ = anexo_->iniciaTransacao(false);
+    }
 
-    ~FirebirdTransacao() override { desfazSemFalhar(cliente_, tra_); }
+    ~FirebirdTransacao() override {
+        GuardaChamada guarda = anexo_->vigia(false);
+        desfazSemFalhar(cliente_, tra_);
+    }
 
     void executa(const QString& sql, const std::vector<Valor>& parametros) override {
         exigeAtiva();
+        GuardaChamada guarda = anexo_->vigia();
         Estado st(cliente_);
         ComandoPreparado stmt(*anexo_, tra_.get(), sql.toUtf8());
         MensagemEntrada entrada = montaEntrada(cliente_, stmt.get(), parametros);
@@ -764,11 +820,13 @@ public:
 
     void confirma() override {
         exigeAtiva();
+        GuardaChamada guarda = anexo_->vigia();
         terminaTransacao(cliente_, tra_, true);
     }
 
     void desfaz() override {
         exigeAtiva();
+        GuardaChamada guarda = anexo_->vigia();
         terminaTransacao(cliente_, tra_, false);
     }
 
@@ -797,10 +855,14 @@ public:
     }
 
     bool viva() override {
+        if (anexo_->abortado->load()) {
+            return false;
+        }
+        GuardaChamada guarda = anexo_->vigia();
         Estado st(*anexo_->cliente);
         try {
             anexo_->att->ping(st.ptr());
-            return true;
+            return !guarda.esgotou();
         } catch (const fb::FbException&) {
             return false;
         }
@@ -815,6 +877,7 @@ private:
 struct FirebirdDriver::Impl {
     QString padrao;
     Cliente* cliente = nullptr;
+    LimitesBanco limites = LimitesBanco::doAmbiente();
 };
 
 FirebirdDriver::FirebirdDriver(QString bibliotecaPadrao) : d(std::make_unique<Impl>()) {
@@ -874,6 +937,14 @@ std::unique_ptr<Sessao> FirebirdDriver::conecta(const QString& database, const Q
     Estado st(cliente);
     auto anexo = std::make_shared<Anexo>();
     anexo->cliente = &cliente;
+    anexo->limites = d->limites;
+    // The client gives up on a server that does not take the connection or answer its first packet
+    // within the connect timeout; what comes after that answer (the login, the attach itself) has
+    // no limit of the client's. There the watchdog, a second later, shuts down the sockets that
+    // this attach opened, and the blocked call fails.
+    const SocketsTcp antes = SocketsTcp::abertos();
+    GuardaChamada guarda(d->limites.conexao + std::chrono::seconds(1),
+                         [antes] { SocketsTcp::abertos().semOsDe(antes).encerra(); });
     anexo->att = protegido(cliente, TipoFalha::Conexao, [&] {
         fb::IXpbBuilder* dpb = cliente.util->getXpbBuilder(st.ptr(), fb::IXpbBuilder::DPB, nullptr, 0);
         struct Descarta {
@@ -884,10 +955,14 @@ std::unique_ptr<Sessao> FirebirdDriver::conecta(const QString& database, const Q
         dpb->insertString(st.ptr(), isc_dpb_password, senha.toUtf8().constData());
         dpb->insertString(st.ptr(), isc_dpb_lc_ctype, "UTF8");
         dpb->insertTag(st.ptr(), isc_dpb_utf8_filename);
+        dpb->insertInt(st.ptr(), isc_dpb_connect_timeout, static_cast<int>(d->limites.conexao.count()));
         const QByteArray caminho = database.toUtf8();
         return cliente.provedor->attachDatabase(st.ptr(), caminho.constData(), dpb->getBufferLength(st.ptr()),
                                                 dpb->getBuffer(st.ptr()));
     });
+    if (guarda.esgotou()) {
+        throw semResposta(d->limites.conexao); // opened, but its sockets were shut down meanwhile
+    }
     return std::make_unique<FirebirdSessao>(std::move(anexo));
 }
 
