@@ -31,21 +31,23 @@ bool temControle(const QString& texto) {
 } // namespace
 
 bool CamposSCONFIlegiveis(const QMap<int, QString>& valores) {
+    // A whole number other than 0 and 3 is plainly a wrong type, and told as such; another key
+    // makes most digits something else.
     const QString tipo = valores.value(ColunaTipo).trimmed();
     bool numero = false;
-    const int valorTipo = tipo.toInt(&numero);
-    if (!tipo.isEmpty() && (!numero || (valorTipo != 0 && valorTipo != 3))) {
+    static_cast<void>(tipo.toInt(&numero));
+    if (!tipo.isEmpty() && !numero) {
         return true;
     }
     for (const int coluna : ColunasPastas) {
-        const QString pasta = valores.value(coluna);
+        const QString pasta = valores.value(coluna).trimmed();
         // Another key changes every character, the first one of "/srv" or "C:\" included.
         if (!pasta.isEmpty() && !caminhoAbsoluto(pasta)) {
             return true;
         }
     }
     for (const int coluna : ColunasLidas) {
-        if (temControle(valores.value(coluna))) {
+        if (temControle(valores.value(coluna).trimmed())) {
             return true;
         }
     }

@@ -10,8 +10,8 @@
 // database type, a folder), with a message that points elsewhere. These tell that case apart.
 
 // True when the de-obscured values (column number -> value, as LeCamposSCONF gives them) cannot be
-// what the suite wrote: a database type that is neither 0 nor 3, a folder that is not an absolute
-// path, or a control character in a column the system reads. Empty values are no sign.
+// what the suite wrote: a database type that is not a whole number, a folder that is not an
+// absolute path, or a control character in a column the system reads. Blank values are no sign.
 bool CamposSCONFIlegiveis(const QMap<int, QString>& valores);
 
 // CamposSCONFIlegiveis of the installation file of `ambiente`, read with its key; false when the

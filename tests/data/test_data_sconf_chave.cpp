@@ -54,8 +54,11 @@ TEST(ConferenciaSCONF, BlankOrPlainlyWrongValuesAreNoSignOfAnotherKey) {
     EXPECT_FALSE(CamposSCONFIlegiveis({}));
     EXPECT_FALSE(CamposSCONFIlegiveis({{3, QString()}, {23, QString()}, {24, QString()}}));
     EXPECT_FALSE(CamposSCONFIlegiveis({{3, QStringLiteral(" 3 ")}, {23, QStringLiteral("/pdv")}}));
-    // Unreadable in itself, and told apart by the start-up's own messages.
-    EXPECT_TRUE(CamposSCONFIlegiveis({{3, QStringLiteral("1")}}));
+    EXPECT_FALSE(CamposSCONFIlegiveis({{23, QStringLiteral("   ")}, {24, QStringLiteral("\t")}}));
+    // Readable, and wrong: the start-up's own messages say so ("Tipo BD não suportado!").
+    EXPECT_FALSE(CamposSCONFIlegiveis({{3, QStringLiteral("1")}}));
+    // What no suite writes.
+    EXPECT_TRUE(CamposSCONFIlegiveis({{3, QStringLiteral("f")}}));
     EXPECT_TRUE(CamposSCONFIlegiveis({{23, QStringLiteral("pdv/manda")}}));
     EXPECT_TRUE(CamposSCONFIlegiveis({{9, QStringLiteral("senha\x01")}}));
 }
