@@ -801,7 +801,17 @@ void medeServico(const Opcoes& o, const Instalacao& inst, const std::optional<Re
         imprime("\n");
     }
 
-    const QByteArray erros = prog.erros();
+    // Standard error is the journal: one informational line ("<6>") per reply, the rest errors.
+    QByteArray erros;
+    long long linhasJornal = 0;
+    for (const QByteArray& linha : prog.erros().split('\n')) {
+        if (linha.startsWith("<6>")) {
+            ++linhasJornal;
+        } else if (!linha.isEmpty()) {
+            erros += linha + '\n';
+        }
+    }
+    imprime("journal lines of published replies: %lld\n", linhasJornal);
     imprime("error lines written by the service: %lld\n", static_cast<long long>(erros.count('\n')));
     if (!erros.isEmpty()) {
         imprime("first error lines:\n%s\n", erros.left(600).constData());

@@ -155,10 +155,14 @@ no_root sh -e -c '
   useradd --system --gid pdv --no-create-home terminal
   install -d -o quelvano -g pdv -m 2775 /srv/pdv /srv/pdv/manda /srv/pdv/recebe
   install -d -m 0755 /opt/marvion
-  quelvano-sconf --write /opt/marvion/sconf.xml CAMPO_01=localhost CAMPO_03=0 \
-    CAMPO_05=/srv/quelvano/GESTAO.FDB CAMPO_06=libfbclient.so.2 CAMPO_08=SYSDBA \
-    CAMPO_09=masterkey CAMPO_20=300,00 CAMPO_21=1 CAMPO_23=/srv/pdv/manda \
-    CAMPO_24=/srv/pdv/recebe CAMPO_25=DEFAULT "CAMPO_26=CONSULTAR CHEQUES" CAMPO_29=500
+  # With the settings of the service (its key), as the README says.
+  sh -c "set -a; . /etc/default/quelvano; exec quelvano-sconf --write /opt/marvion/sconf.xml \
+    CAMPO_01=localhost CAMPO_03=0 CAMPO_05=/srv/quelvano/GESTAO.FDB CAMPO_06=libfbclient.so.2 \
+    CAMPO_08=SYSDBA CAMPO_09=masterkey CAMPO_20=300,00 CAMPO_21=1 CAMPO_23=/srv/pdv/manda \
+    CAMPO_24=/srv/pdv/recebe CAMPO_25=DEFAULT \"CAMPO_26=CONSULTAR CHEQUES\" CAMPO_29=500"
+  # The database password is in it: root writes it, the service reads it, nobody else.
+  chgrp quelvano /opt/marvion/sconf.xml
+  [ "$(stat -c "%U:%G %a" /opt/marvion/sconf.xml)" = "root:quelvano 640" ]
   install -d /etc/systemd/system/quelvano.service.d
   printf "[Service]\nReadWritePaths=/srv/quelvano /srv/pdv\n" >/etc/systemd/system/quelvano.service.d/pastas.conf
 '
@@ -289,9 +293,10 @@ limite_atual=$(awk '/^CapBnd:/ { print $2 }' "/proc/$servico_pid/status")
 log "READY=1; CAP_LEASE effective and alone in the bounding set"
 
 # --- 4. a request from a terminal ---------------------------------------------------------------
+# A terminal's user may not read sconf.xml: the folders are named on the command line.
 resposta=$(no_root setpriv --reuid=terminal --regid=pdv --init-groups \
-  quelvano-pdv consulta --sconf /opt/marvion/sconf.xml --cliente 52998224725 --loja 1 --venda 12345 \
-  --timeout 60) || { relato; die "quelvano-pdv had no answer"; }
+  quelvano-pdv consulta --manda /srv/pdv/manda --recebe /srv/pdv/recebe --cliente 52998224725 \
+  --loja 1 --venda 12345 --timeout 60) || { relato; die "quelvano-pdv had no answer"; }
 echo "$resposta" | sed 's/^/    /'
 grep -q "NADA CONSTA" <<<"$resposta" || { relato; die "unexpected answer"; }
 
@@ -310,7 +315,11 @@ unshare_pid=""
 servico_pid=""
 [ "$estado" -eq 0 ] || { relato; die "the service ended with status $estado"; }
 grep -qx "STOPPING=1" "$notificacoes" || { relato; die "no STOPPING=1 from the service"; }
-[ ! -s "$raiz/run/servico.err" ] || { relato; die "the service wrote on standard error"; }
+# Standard error is the journal: the one line per answer (informational, "<6>"), nothing else.
+respostas=$(grep -c '^<6>Resposta publicada: RETAG\.' "$raiz/run/servico.err" || true)
+[ "$respostas" -eq 1 ] || { relato; die "$respostas journal lines of published replies, not 1"; }
+grep -q '52998224725' "$raiz/run/servico.err" && { relato; die "the journal holds the whole customer identifier"; }
+! grep -vq '^<6>' "$raiz/run/servico.err" || { relato; die "the service wrote errors on standard error"; }
 [ -f "$raiz$estado_dir/QUELVANO.ini" ] || die "QUELVANO.ini not saved in $estado_dir"
 escritos=$(find "$raiz/usr" -newer "$marca" -print -quit)
 [ -z "$escritos" ] || die "written under /usr: ${escritos#"$raiz"}"
@@ -319,5 +328,10 @@ log "SIGTERM: STOPPING=1, exit status 0, settings in $estado_dir"
 # --- 5. purge -----------------------------------------------------------------------------------
 no_root apt-get purge -y -qq quelvano >>"$raiz/tmp/apt.log" 2>&1 || die "apt purge"
 [ ! -e "$raiz$estado_dir" ] || die "$estado_dir left after purge"
+# What the administrator made stays, as the README says.
+for deixado in /etc/systemd/system/quelvano.service.d/pastas.conf /opt/marvion/sconf.xml \
+  /srv/quelvano/GESTAO.FDB /srv/pdv/manda /srv/pdv/recebe; do
+  [ -e "$raiz$deixado" ] || die "$deixado removed by the purge"
+done
 log "purged"
 log "PASSED"

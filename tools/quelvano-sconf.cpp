@@ -20,12 +20,17 @@ const char* const Ajuda = R"(Uso:
       a menos que --show-secrets seja dado. Caracteres de controle aparecem como \xHH.
   quelvano-sconf --write ARQUIVO [--replace] CAMPO_NN=valor...
       Grava o arquivo com os valores dados, obscurecidos. Um arquivo existente só é
-      substituído com --replace.
+      substituído com --replace, e mantém o modo, o dono e o grupo. Um arquivo novo tem o
+      modo 0640: guarda a senha do banco, e só o grupo do usuário do serviço deve lê-lo
+      (chgrp quelvano ARQUIVO).
   quelvano-sconf --help | --version
       Mostra este uso, ou a versão.
 
 A chave do obscurecimento vem da variável QUELVANO_SCONF_KEY (a mesma do serviço), em decimal ou
 0x hexadecimal, até 65535; sem ela, a chave padrão. Com outro valor nada é lido nem gravado.
+O serviço instalado lê a sua de /etc/default/quelvano: rode a ferramenta com esse ambiente,
+  sh -c 'set -a; . /etc/default/quelvano; exec quelvano-sconf ...'
+senão o arquivo sai obscurecido com outra chave e o serviço o lê ilegível.
 
 Colunas que o Quelvano lê:
   CAMPO_01 servidor (localhost: banco local)    CAMPO_03 tipo do banco: 0 Firebird, 3 Oracle
@@ -91,7 +96,20 @@ int grava(const QString& arquivo, const QStringList& pares, bool substitui) {
         }
         campos.insert(numero, par.mid(igual + 1));
     }
-    GravaSCONF(arquivo, campos, ChaveSCONF(), substitui);
+    const GravacaoSCONF gravacao = GravaSCONF(arquivo, campos, ChaveSCONF(), substitui);
+    // The file holds the database password: a mode that lets anybody read it is kept, and said.
+    if (gravacao.legivelPorTodos) {
+        escreve(stderr, QStringLiteral("quelvano-sconf: atenção: \"%1\" pode ser lido por qualquer usuário "
+                                       "(modo %2) e guarda a senha do banco; só o usuário do serviço precisa "
+                                       "lê-lo (chmod 0640 e o grupo do serviço).\n")
+                            .arg(arquivo)
+                            .arg(gravacao.modo, 4, 8, QChar(u'0')));
+    }
+    if (!gravacao.grupoMantido) {
+        escreve(stderr, QStringLiteral("quelvano-sconf: atenção: \"%1\" ficou com o grupo de quem o gravou; "
+                                       "o usuário do serviço precisa lê-lo.\n")
+                            .arg(arquivo));
+    }
     return 0;
 }
 

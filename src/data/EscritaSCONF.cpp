@@ -9,6 +9,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr int PrimeiroCampo = 1;
@@ -106,16 +111,42 @@ QByteArray MontaSCONF(const QMap<int, QString>& campos, quint16 chave) {
     return doc;
 }
 
-void GravaSCONF(const QString& arquivo, const QMap<int, QString>& campos, quint16 chave, bool substitui) {
+GravacaoSCONF GravaSCONF(const QString& arquivo, const QMap<int, QString>& campos, quint16 chave,
+                         bool substitui) {
     const QByteArray conteudo = MontaSCONF(campos, chave);
     if (!substitui && QFileInfo::exists(arquivo)) {
         throw EArquivo(QStringLiteral("O arquivo \"%1\" já existe.").arg(arquivo));
     }
+    GravacaoSCONF gravacao;
     QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size() || !f.commit()) {
-        throw EArquivo(
+    const auto falha = [&] {
+        return EArquivo(
             QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(arquivo, f.errorString()));
+    };
+    if (!f.open(QIODevice::WriteOnly)) {
+        throw falha();
     }
+#ifndef Q_OS_WIN
+    // Set on the new file before it takes the name, so the password is never readable by others.
+    struct stat anterior {};
+    if (::stat(QFile::encodeName(arquivo).constData(), &anterior) == 0) {
+        gravacao.modo = static_cast<int>(anterior.st_mode & 07777);
+        gravacao.legivelPorTodos = (anterior.st_mode & S_IROTH) != 0;
+        // Only root may give the file back to another owner. Anyone else keeps at least the group
+        // when a member of it; otherwise the file is the writer's, group included.
+        if (::fchown(f.handle(), anterior.st_uid, anterior.st_gid) != 0 &&
+            ::fchown(f.handle(), static_cast<uid_t>(-1), anterior.st_gid) != 0) {
+            gravacao.grupoMantido = false;
+        }
+    }
+    if (::fchmod(f.handle(), static_cast<mode_t>(gravacao.modo)) != 0) {
+        throw falha();
+    }
+#endif
+    if (f.write(conteudo) != conteudo.size() || !f.commit()) {
+        throw falha();
+    }
+    return gravacao;
 }
 
 QMap<int, QString> LeCamposSCONF(const QString& arquivo, quint16 chave) {

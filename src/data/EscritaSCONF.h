@@ -25,11 +25,22 @@ QByteArray EscapaAtributoSCONF(const QByteArray& bytes);
 
 QByteArray MontaSCONF(const QMap<int, QString>& campos, quint16 chave);
 
+// The file holds the database password: a new one is created with mode 0640 (its owner writes it,
+// the group of the service's user reads it, nobody else), whatever the umask.
+inline constexpr int ModoNovoSCONF = 0640;
+
+struct GravacaoSCONF {
+    int modo = ModoNovoSCONF;     // permission bits of the file written
+    bool legivelPorTodos = false; // a file rewritten with the mode it had, which lets anybody read it
+    bool grupoMantido = true;     // false: the rewritten file's group is now the writer's
+};
+
 // Writes MontaSCONF's bytes to `arquivo` through a temporary file renamed into place, so a reader
-// never sees half a file. An existing file is replaced only when `substitui` is set. Raises
-// EConversao as MontaSCONF does and EArquivo when the file exists (without `substitui`) or cannot
-// be written.
-void GravaSCONF(const QString& arquivo, const QMap<int, QString>& campos, quint16 chave, bool substitui);
+// never sees half a file. An existing file is replaced only when `substitui` is set, and keeps its
+// mode, and its owner and group as far as the writer may set them. Raises EConversao as MontaSCONF
+// does and EArquivo when the file exists (without `substitui`) or cannot be written.
+GravacaoSCONF GravaSCONF(const QString& arquivo, const QMap<int, QString>& campos, quint16 chave,
+                         bool substitui);
 
 // The de-obscured values of every column the system declares (CAMPO_01 to CAMPO_80 except 59),
 // read the way TDM::LeParametrosSCONF reads them; a column the row lacks reads as empty. Raises

@@ -16,6 +16,7 @@
 #include "util/xProcs.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <exception>
 #include <optional>
 
@@ -184,6 +185,8 @@ void TrocaPDV::informaNaoPedido(const QString& nome, TipoEntrada tipo) {
 }
 
 void TrocaPDV::processaArquivo(const QString& nome) {
+    QElapsedTimer duracao;
+    duracao.start();
     EstadoTroca& e = estado_;
     // At most three characters after "RETAG." tie the request to its temporary files and reply.
     e.narq = PrefixoPedidoTomado + strCopy(nome, 7, 3);
@@ -213,7 +216,7 @@ void TrocaPDV::processaArquivo(const QString& nome) {
     }
     e.LimpaVariaveis();
 
-    processaLinhas(tomado.conteudo);
+    const QString registro = processaLinhas(tomado.conteudo);
 
     // The claimed file was closed once read. When the clean-up cannot delete it now it tries
     // again at the end of the tick.
@@ -228,6 +231,12 @@ void TrocaPDV::processaArquivo(const QString& nome) {
     publicaResposta();
 
     const DadosConsultaCliente& r = e.dados;
+    // The status sits where each kind of reply puts it.
+    const QString status = registro.isEmpty()                ? QString()
+                           : registro == QLatin1String("05") ? strCopy(r.Mensagem, 10, 4)
+                                                             : strCopy(r.Mensagem, 37, 3);
+    emit respostaPublicada({PrefixoResposta + strCopy(e.narq, 8, 3), r.CLoja, r.NumPDV, registro, status,
+                            r.CNPJCPFCli, duracao.elapsed()});
     if (r.CodRetorno == 0) {
         d_.registro.RegistraDadosProcessados(r.CNPJCPFCli, r.MensagStatus, r.MensagAniv, r.NomeCli,
                                              r.StatusPDV, r.StatusPDVChSat, r.Finalizadora, r.OpCx, r.FiscCx,
@@ -236,7 +245,8 @@ void TrocaPDV::processaArquivo(const QString& nome) {
 }
 
 // Every answered line replaces Mensagem: the reply file carries the answer to the last one.
-void TrocaPDV::processaLinhas(const QByteArray& conteudo) {
+QString TrocaPDV::processaLinhas(const QByteArray& conteudo) {
+    QString registro;
     EstadoTroca& e = estado_;
     DadosConsultaCliente& r = e.dados;
     for (const QString& linha : LinhasDoPedido(conteudo)) {
@@ -254,6 +264,7 @@ void TrocaPDV::processaLinhas(const QByteArray& conteudo) {
                 r.saldodisp = Currency();
             }
             d_.retorno.ProcessaConsultaClienteRetornoPDV(r);
+            registro = strCopy(r.linha, 10, 2);
             break;
         case TipoLinhaPedido::Senha:
             d_.senha.ProcessaSenhaClienteRecebidaPDV(r.linha, r.seq, r.CNPJCPFCli, e.Senha, r.CLoja,
@@ -261,11 +272,13 @@ void TrocaPDV::processaLinhas(const QByteArray& conteudo) {
             d_.senha.ProcessaSenhaClienteRetornoPDV(r.linha, r.seq, r.CNPJCPFCli, e.Senha, r.Mensagem,
                                                     r.MensagStatus, r.NomeCli, r.StatusPDV, r.CLoja,
                                                     e.FlgConfirmSenha, r.CodRetorno);
+            registro = strCopy(r.linha, 10, 2);
             break;
         case TipoLinhaPedido::Ignorada:
             break;
         }
     }
+    return registro;
 }
 
 // The reply is written under a temporary name and moved into place, so a terminal never reads a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/EstadoTroca.h"
+#include "exchange/RespostaPublicada.h"
 #include "platform/Arquivos.h"
 
 #include <QElapsedTimer>
@@ -58,6 +59,11 @@ public:
     // The working state of the current (or last) tick.
     const EstadoTroca& estado() const { return estado_; }
 
+signals:
+    // A reply was written into the receive folder (published, or waiting as RETTMP behind one the
+    // terminal has not taken), after its request file was claimed and answered.
+    void respostaPublicada(const RespostaPublicada& resposta);
+
 public slots:
     // The tick. Never lets a failure out: what the tick does not handle goes to the monitor's
     // handler of unhandled failures.
@@ -67,7 +73,8 @@ private:
     bool processaPasta();
     QList<EntradaPasta> pedidosNaOrdem(const QList<EntradaPasta>& entradas);
     void processaArquivo(const QString& nome);
-    void processaLinhas(const QByteArray& conteudo);
+    // The record code of the last line answered; empty when none was.
+    QString processaLinhas(const QByteArray& conteudo);
     void publicaResposta();
     void limpaTemporarios();
     void limpaProvisorios();

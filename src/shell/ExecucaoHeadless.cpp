@@ -8,6 +8,8 @@
 #include "platform/SinaisTermino.h"
 #include "shell/Encerramento.h"
 #include "shell/Inicializacao.h"
+#include "shell/Jornal.h"
+#include "shell/JornalRespostas.h"
 #include "shell/LinhaComando.h"
 #include "shell/MensagemConsole.h"
 #include "shell/ServicoQuelvano.h"
@@ -34,6 +36,11 @@ int ExecutaHeadless(int argc, char* argv[], bool depuracao, const QString& aNome
         QObject::connect(&servico.errosDepuracao, &TErrosDepuracao::linhaDepuracaoGravada,
                          [](const QString& linha) { EscreveLinha(stdout, linha); });
     }
+
+    // Headless, the journal is the day's view: one line per reply.
+    QObject::connect(&servico.troca, &TrocaPDV::respostaPublicada, [](const RespostaPublicada& resposta) {
+        EscreveJornal(PrioridadeJornal::Informacao, LinhaJornalResposta(resposta));
+    });
 
     TLogAplicacao log(servico.dm);
     if (ExecutaInicializacao(servico, mensagens, log).encerrar) {

@@ -1,13 +1,16 @@
 #include "shell/Inicializacao.h"
 
+#include "data/ConferenciaSCONF.h"
 #include "data/UCrypto.h"
 #include "exchange/SenhaCliente.h"
 #include "monitor/LogAplicacao.h"
+#include "platform/ProvaEscrita.h"
 #include "platform/VersaoExe.h"
 #include "shell/MensagemSistema.h"
 #include "shell/ServicoQuelvano.h"
 #include "util/Erro.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -15,6 +18,30 @@ namespace {
 // Links are followed: a link to a folder is a folder.
 bool pastaExiste(const QString& caminho) {
     return !caminho.isEmpty() && QFileInfo(caminho).isDir();
+}
+
+// An existing folder the program cannot create, rename and delete files in: a request could be
+// claimed and never answered, so the start-up stops here with the folder's name and the reason.
+void provaPasta(const QString& pasta, const QString& rotulo, int campo, TMensagemSistema& mensagens,
+                ResultadoInicializacao& resultado) {
+    if (!pastaExiste(pasta)) {
+        return;
+    }
+    const ProvaEscrita prova = ProvaEscritaPasta(pasta);
+    if (!prova.gravavel) {
+        mensagens.MensagemAtencao(TextosInicio::PastaSemEscrita(rotulo, campo, pasta, prova));
+        resultado.encerrar = true;
+    }
+}
+
+// The engine's own text for an embedded database it may not write does not say why; the folder does.
+QString motivoBancoSemEscrita(const TServicoQuelvano& servico) {
+    const QString banco = servico.dm.FCnxGestao.arquivoLocal();
+    if (banco.isEmpty() || !QFileInfo::exists(banco)) {
+        return {};
+    }
+    const ProvaEscrita prova = ProvaEscritaArquivo(banco);
+    return prova.gravavel ? QString() : TextosInicio::BancoSemEscrita(banco, prova);
 }
 
 void passosProtegidos(TServicoQuelvano& servico, TMensagemSistema& mensagens, IRegistroLog& log,
@@ -31,8 +58,9 @@ void passosProtegidos(TServicoQuelvano& servico, TMensagemSistema& mensagens, IR
     }
 
     QString erro;
-    if (!servico.dm.Conectar(erro, true)) {
-        mensagens.MensagemErro(TextosInicio::ErroConexao + erro);
+    const bool conectado = servico.dm.Conectar(erro, true);
+    if (!conectado) {
+        mensagens.MensagemErro(TextosInicio::ErroConexao + erro + motivoBancoSemEscrita(servico));
         resultado.encerrar = true;
     }
 
@@ -49,6 +77,15 @@ void passosProtegidos(TServicoQuelvano& servico, TMensagemSistema& mensagens, IR
     if (!pastaExiste(recebe)) {
         mensagens.MensagemAtencao(TextosInicio::RecebeInvalida);
         resultado.encerrar = true;
+    }
+    provaPasta(manda, QStringLiteral("Manda"), 23, mensagens, resultado);
+    if (QDir(recebe).canonicalPath() != QDir(manda).canonicalPath()) {
+        provaPasta(recebe, QStringLiteral("Recebe"), 24, mensagens, resultado);
+    }
+    // Every value of a file read with another key comes out garbled; the messages above then
+    // point at the database or the folders.
+    if (resultado.encerrar && SconfLidoComOutraChave(servico.dm.ambiente())) {
+        mensagens.MensagemErro(TextosInicio::SconfOutraChave);
     }
 
     servico.parametros.leIni();
@@ -95,4 +132,27 @@ ResultadoInicializacao ExecutaInicializacao(TServicoQuelvano& servico, TMensagem
                       servico.dm.Parametros.PathRecebe);
     });
     return resultado;
+}
+
+QString TextosInicio::PastaSemEscrita(const QString& rotulo, int campo, const QString& pasta,
+                                      const ProvaEscrita& prova) {
+    QString texto =
+        QStringLiteral("Não é possível criar, renomear e apagar arquivos na pasta \"%1\" (%2): %3. "
+                       "Verifique o campo %4 do SCONF e as permissões da pasta.")
+            .arg(rotulo, pasta, prova.motivo)
+            .arg(campo);
+    if (prova.somenteLeitura) {
+        texto += u' ' + SomenteLeitura;
+    }
+    return texto;
+}
+
+QString TextosInicio::BancoSemEscrita(const QString& banco, const ProvaEscrita& prova) {
+    const QString pasta = QFileInfo(banco).absolutePath();
+    QString texto = QStringLiteral(" (O banco de dados %1 não pode ser gravado na pasta %2: %3.")
+                        .arg(banco, pasta, prova.motivo);
+    texto += prova.somenteLeitura
+                 ? u' ' + SomenteLeitura
+                 : QStringLiteral(" Verifique o dono e as permissões do arquivo e da pasta.");
+    return texto + u')';
 }

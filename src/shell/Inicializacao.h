@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProvaEscrita.h"
+
 #include <QString>
 #include <functional>
 
@@ -35,6 +37,19 @@ inline const QString MandaInvalida =
     QStringLiteral("O diretório do arquivo \"Manda\" informado é inválido. Verifique o campo 23 do SCONF.");
 inline const QString RecebeInvalida =
     QStringLiteral("O diretório do arquivo \"Recebe\" informado é inválido. Verifique o campo 24 do SCONF.");
+// A folder that exists but cannot be written: which one, why, and where a read-only file system
+// usually comes from when the program runs as a service.
+QString PastaSemEscrita(const QString& rotulo, int campo, const QString& pasta, const ProvaEscrita& prova);
+// Added to the connection's error when the embedded database's file cannot be written.
+QString BancoSemEscrita(const QString& banco, const ProvaEscrita& prova);
+inline const QString SomenteLeitura =
+    QStringLiteral("O sistema de arquivos está somente leitura para o programa: num serviço do systemd, "
+                   "inclua a pasta em ReadWritePaths (systemctl edit quelvano).");
+// The installation file read back garbled: the key is named, its value never.
+inline const QString SconfOutraChave =
+    QStringLiteral("Os campos do SCONF estão em branco ou ilegíveis: o arquivo pode ter sido gravado com "
+                   "outra chave. A variável QUELVANO_SCONF_KEY do programa deve ter a mesma chave com que "
+                   "o arquivo foi gravado.");
 inline const QString ErroAbertura = QStringLiteral("Erro na abertura da aplicação. Erro: ");
 inline const QString LogAbertura = QStringLiteral("Abertura");
 inline const QString LogErroAbertura = QStringLiteral("Erro ao AbrirAbertura:");

@@ -15,6 +15,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -236,6 +239,62 @@ TEST(FerramentaSconf, RefusedWritesLeaveTheFileAlone) {
             .codigo,
         0);
     EXPECT_EQ(LeCamposSCONF(sconf, ChaveSCONFPadrao).value(3), "3");
+}
+
+// The file holds the database password: created for its owner and the service's group alone,
+// whatever the umask; rewritten, it keeps the mode, owner and group it was given, and a mode that
+// lets anybody read it is said.
+TEST(FerramentaSconf, WrittenFileIsReadableByItsGroupAloneAndARewriteKeepsItsMode) {
+    struct Caso {
+        const char* nome;
+        std::optional<mode_t> modoAntes; // none: a new file
+        mode_t modoDepois;
+        bool avisa;
+    };
+    const Caso casos[] = {
+        {"new file", std::nullopt, 0640, false},
+        {"rewrite of a private file", 0600, 0600, false},
+        {"rewrite of the file as the README sets it", 0640, 0640, false},
+        {"rewrite of a file anybody may read", 0644, 0644, true},
+    };
+    // A permissive umask must not leak into the file; restored whatever happens.
+    struct Umask {
+        mode_t antes = ::umask(0);
+        ~Umask() { ::umask(antes); }
+    } umask;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TempFolder pasta;
+        const QString sconf = pasta.filePath(QStringLiteral("sconf.xml"));
+        gid_t grupo = ::getegid();
+        if (c.modoAntes) {
+            ASSERT_EQ(executa({QStringLiteral("--write"), sconf, QStringLiteral("CAMPO_03=0")}).codigo, 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(sconf).constData(), *c.modoAntes), 0);
+            // Root hands the file to the service's group, as the README says; the rewrite keeps it.
+            if (::geteuid() == 0) {
+                grupo = 12345;
+                ASSERT_EQ(::chown(QFile::encodeName(sconf).constData(), 0, grupo), 0);
+            }
+        }
+        QStringList argumentos = {QStringLiteral("--write"), sconf, QStringLiteral("CAMPO_03=3")};
+        if (c.modoAntes) {
+            argumentos.insert(2, QStringLiteral("--replace"));
+        }
+        const Execucao e = executa(argumentos);
+        ASSERT_EQ(e.codigo, 0) << e.erros.toStdString();
+        struct stat depois {};
+        ASSERT_EQ(::stat(QFile::encodeName(sconf).constData(), &depois), 0);
+        EXPECT_EQ(depois.st_mode & 07777, c.modoDepois);
+        EXPECT_EQ(depois.st_gid, grupo);
+        EXPECT_EQ(LeCamposSCONF(sconf, ChaveSCONFPadrao).value(3), "3");
+        if (c.avisa) {
+            EXPECT_TRUE(e.erros.contains(QStringLiteral("pode ser lido por qualquer usuário (modo 0644)")))
+                << e.erros.toStdString();
+        } else {
+            EXPECT_TRUE(e.erros.isEmpty()) << e.erros.toStdString();
+        }
+        EXPECT_EQ(pasta.names(), QStringList{QStringLiteral("sconf.xml")}) << "no temporary file left";
+    }
 }
 
 } // namespace

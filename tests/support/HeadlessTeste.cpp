@@ -319,8 +319,29 @@ QString ProcessoHeadless::erros() {
     return QString::fromUtf8(erros_);
 }
 
+namespace {
+// The priority prefix of the journal's informational lines.
+const QString PrefixoInformacao = QStringLiteral("<6>");
+} // namespace
+
 QStringList ProcessoHeadless::linhasErro() {
-    return erros().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList r;
+    for (const QString& l : erros().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!l.startsWith(PrefixoInformacao)) {
+            r << l;
+        }
+    }
+    return r;
+}
+
+QStringList ProcessoHeadless::linhasJornal() {
+    QStringList r;
+    for (const QString& l : erros().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (l.startsWith(PrefixoInformacao)) {
+            r << l.mid(PrefixoInformacao.size());
+        }
+    }
+    return r;
 }
 
 QStringList ProcessoHeadless::caixas() {

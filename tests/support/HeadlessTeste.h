@@ -133,7 +133,8 @@ public:
 
     QString saida();                  // standard output so far
     QString erros();                  // standard error so far
-    QStringList linhasErro();         // standard error lines so far
+    QStringList linhasErro();         // standard error lines so far, the journal's informational ones aside
+    QStringList linhasJornal();       // informational journal lines so far ("<6>" taken off)
     QStringList caixas();             // stderr lines of message boxes ("Quelvano - ...", "Informação: ...")
     QString relato();                 // both outputs, for failure messages
     int codigoSaida() const;          // valid once ended normally

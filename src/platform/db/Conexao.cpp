@@ -84,6 +84,14 @@ QString Conexao::parametro(const QString& nome) const {
     return d->parametros.valor(nome);
 }
 
+QString Conexao::arquivoLocal() const {
+    try {
+        return d->fabrica(driverName())->arquivoLocal(parametro(QStringLiteral("Database")));
+    } catch (const EBancoDados&) {
+        return {};
+    }
+}
+
 struct Conexao::Nova {
     std::unique_ptr<Driver> driver;
     std::unique_ptr<Sessao> sessao;

@@ -42,6 +42,9 @@ public:
     void limpaParametros();
     void setParametro(const QString& nome, const QString& valor); // names without regard to case
     QString parametro(const QString& nome) const;
+    // The file the embedded engine opens for the "Database" parameter; empty for a server's
+    // database, or when the DriverID names no driver.
+    QString arquivoLocal() const;
 
     void abre(); // raises EBancoDados with the driver's message
     void fecha();
