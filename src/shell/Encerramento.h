@@ -7,7 +7,8 @@ class IRegistroLog;
 class TServicoQuelvano;
 
 // The closing sequence of the main window: log "Fechamento", save the behaviour settings, then end
-// every process of the executable's file name, this one included. There is no protected block: a
+// every process of the executable's file name over this installation's state folder, this one
+// included. There is no protected block: a
 // failure of the log or of the saving goes to the error list, the later steps are skipped and the
 // program stays up.
 class TEncerramento {

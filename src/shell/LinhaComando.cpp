@@ -32,7 +32,7 @@ do executável), QUELVANO_SCONF_KEY, QUELVANO_PINPAD_ALPHABET, QUELVANO_CHEQSAT_
 fica ao lado do executável ou na pasta do Marvion no PATH.
 
 Saída: 0 fechamento normal; 1 a inicialização pediu o fim, outra instância roda ou a pasta de
-estado é inutilizável; 2 uso incorreto.
+estado ou a marca de instância única é inutilizável; 2 uso incorreto.
 )";
 
 } // namespace

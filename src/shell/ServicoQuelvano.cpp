@@ -11,6 +11,9 @@ TServicoQuelvano::TServicoQuelvano(TMensagemSistema& mensagens, AmbienteSistema 
       fechamento(parametros, mensagens,
                  {[this] { setTsPrincipal(false); }, [this] { emit fechamentoSolicitado(); }}),
       troca({*this, *this, avaliacao, retorno, senha, registro, *this, fechamento}), chegada(troca, *this) {
+    // The registry out for now, back, or switched off: the error list and the journal say so.
+    connect(&registroCheques, &TRegistroCheques::situacaoAlterada, this,
+            [this](const QString& mensagem) { errosDepuracao.GravaMTabErro(mensagem); });
     // Direct: the box is shown inside the reaction, before it goes on, as the registry reports it.
     connect(
         &registroCheques, &TRegistroCheques::aviso, this,
