@@ -616,7 +616,6 @@ public:
         // The program's single-instance mark stays behind by design; its name is this copy's own.
         const QString pasta = PastaInstanciaUnica();
         QFile::remove(pasta + u'/' + nome_ + QStringLiteral(".lock"));
-        QFile::remove(pasta + u'/' + nome_ + u'-' + QString::number(::getuid()) + QStringLiteral(".lock"));
     }
 
     QByteArray erros() const {

@@ -16,8 +16,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <QThread>
 #include <cstdio>
 
@@ -101,20 +102,43 @@ bool extensaoValida(const QString& ext) {
     return true;
 }
 
-// Drops the request under a temporary name the service does not look at, then renames it into
-// place; the rename refuses to replace a request of the same name that is still waiting.
+// Drops the request under a temporary name the service does not look at, closes it, then renames
+// it into place; the rename refuses to replace a request of the same name that is still waiting.
+// The file is really closed before the rename: a request that arrives still open for writing is
+// passed over by the service until its writer lets go.
 void depositaPedido(const QString& manda, const QString& nome, const QByteArray& conteudo) {
-    QTemporaryFile temporario(QDir(manda).filePath(QStringLiteral("PDVNOVO.XXXXXX")));
-    if (!temporario.open() || temporario.write(conteudo) != conteudo.size() || !temporario.flush()) {
-        throw EArquivo(QStringLiteral("Não foi possível gravar o pedido em \"%1\": %2")
-                           .arg(manda, temporario.errorString()));
+    QFile temporario;
+    for (int tentativa = 0;; ++tentativa) {
+        temporario.setFileName(QDir(manda).filePath(
+            QStringLiteral("PDVNOVO.") + QString::number(QRandomGenerator::global()->generate(), 16)));
+        if (temporario.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            break;
+        }
+        if (!temporario.exists() || tentativa == 20) {
+            throw EArquivo(QStringLiteral("Não foi possível gravar o pedido em \"%1\": %2")
+                               .arg(manda, temporario.errorString()));
+        }
     }
-    // The service may run as another user: a temporary file is private to its owner.
+    const auto falha = [&temporario, &manda](const QString& erro) {
+        temporario.remove();
+        throw EArquivo(QStringLiteral("Não foi possível gravar o pedido em \"%1\": %2").arg(manda, erro));
+    };
+    if (temporario.write(conteudo) != conteudo.size() || !temporario.flush()) {
+        falha(temporario.errorString());
+    }
+    // The service may run as another user.
     temporario.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                               QFileDevice::ReadOther);
     temporario.close();
-    RenomeiaSemSubstituir(temporario.fileName(), CaminhoArquivo(manda, nome));
-    temporario.setAutoRemove(false);
+    if (temporario.error() != QFileDevice::NoError) {
+        falha(temporario.errorString());
+    }
+    try {
+        RenomeiaSemSubstituir(temporario.fileName(), CaminhoArquivo(manda, nome));
+    } catch (...) {
+        temporario.remove();
+        throw;
+    }
 }
 
 void mostraResposta(const QString& linha) {

@@ -116,8 +116,9 @@ void TAvaliacaoCliente::ProcessaConsultaClienteRecebidaPDV(DadosConsultaCliente&
         dm_.QryConsCli.fecha();
     }
 
-    // The bad-cheque registry, when chosen and linked.
-    if (parametros_.integracaoCheques() == 1 && registroCheques_ != nullptr) {
+    // The bad-cheque registry, when chosen, linked and not out for now.
+    if (parametros_.integracaoCheques() == 1 && registroCheques_ != nullptr &&
+        registroCheques_->disponivel()) {
         ConsultaRegistroCheques(dados);
     }
 

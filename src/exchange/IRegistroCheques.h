@@ -10,5 +10,8 @@
 class IRegistroCheques {
 public:
     virtual ~IRegistroCheques() = default;
+    // Asked before the check of a consultation: false skips it (the registry is out for now), and
+    // the consultation is answered and registered as with no registry.
+    virtual bool disponivel() { return true; }
     virtual std::int64_t NumRegistrosCCF(const QString& CGC_CPF_CCF_11, const QString& CGC_CPF_CCF_14) = 0;
 };

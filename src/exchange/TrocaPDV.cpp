@@ -40,6 +40,14 @@ QString agora() {
 TrocaPDV::TrocaPDV(const Dependencias& dependencias, QObject* parent) : QObject(parent), d_(dependencias) {
     tmStatusSaldoCli.setInterval(500);
     connect(&tmStatusSaldoCli, &QTimer::timeout, this, &TrocaPDV::tmStatusSaldoCliTimer);
+    novaTentativa_.setSingleShot(true);
+    novaTentativa_.setInterval(IntervaloNovaTentativaMs);
+    // Only while the exchange runs, as the timer's own ticks.
+    connect(&novaTentativa_, &QTimer::timeout, this, [this] {
+        if (d_.controles.tsPrincipalLigado()) {
+            tmStatusSaldoCliTimer();
+        }
+    });
 }
 
 void TrocaPDV::tmStatusSaldoCliTimer() {
@@ -165,6 +173,8 @@ QList<EntradaPasta> TrocaPDV::pedidosNaOrdem(const QList<EntradaPasta>& entradas
         (recusados_.contains(e.nome) ? recusadosAntes : pedidos).append(e);
     }
     recusados_.intersect(presentes);
+    emEscritaVistos_.intersect(presentes);
+    emEscritaInformados_.intersect(presentes);
     for (auto it = naoPedidosInformados_.begin(); it != naoPedidosInformados_.end();) {
         it = naoPedidos.value(it.key(), TipoEntrada::Ausente) == it.value() ? std::next(it)
                                                                             : naoPedidosInformados_.erase(it);
@@ -184,14 +194,33 @@ void TrocaPDV::informaNaoPedido(const QString& nome, TipoEntrada tipo) {
                                  .arg(nome, DescreveTipoEntrada(tipo), d_.controles.PathManda()));
 }
 
+// A request its terminal is still writing holds nobody back: it is left as it is, and its
+// writer's close starts the tick that takes it (the timer, where the folder tells nothing). The
+// error list hears of it once, when it is held beyond a second look.
+void TrocaPDV::passaPorEmEscrita(const QString& nome) {
+    recusados_.insert(nome);
+    if (emEscritaInformados_.contains(nome)) {
+        return;
+    }
+    if (!emEscritaVistos_.contains(nome)) {
+        emEscritaVistos_.insert(nome);
+        novaTentativa_.start();
+        return;
+    }
+    emEscritaInformados_.insert(nome);
+    d_.monitor.GravaMTabErro(
+        QStringLiteral("Arquivo ainda aberto para escrita por outro processo, tomado quando for fechado (") +
+        CaminhoArquivo(d_.controles.PathManda(), nome) + u')');
+}
+
 void TrocaPDV::processaArquivo(const QString& nome) {
     QElapsedTimer duracao;
     duracao.start();
     EstadoTroca& e = estado_;
     // At most three characters after "RETAG." tie the request to its temporary files and reply.
     e.narq = PrefixoPedidoTomado + strCopy(nome, 7, 3);
-    // A refused claim (a terminal still writing the file, a claimed file left over) ends the tick;
-    // the request stays for a later one.
+    // A refused claim (the file gone or replaced meanwhile, a claimed file left over) ends the
+    // tick; the request stays for a later one.
     const QString pasta = d_.controles.PathManda();
     PedidoTomado tomado;
     try {
@@ -205,6 +234,12 @@ void TrocaPDV::processaArquivo(const QString& nome) {
         informaNaoPedido(nome, tomado.tipo);
         return;
     }
+    if (tomado.emEscrita) {
+        passaPorEmEscrita(nome);
+        return;
+    }
+    emEscritaVistos_.remove(nome);
+    emEscritaInformados_.remove(nome);
     if (!tomado.semVerificacao.isEmpty()) {
         const QString chave = pasta + u'\n' + tomado.semVerificacao;
         if (!semVerificacaoInformada_.contains(chave)) {

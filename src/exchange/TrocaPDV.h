@@ -28,7 +28,8 @@ class IFechamento;
 //
 // The folders are shared with every terminal: an entry under a request's or a reply's name that is
 // not a regular file (a link, a pipe, a folder) is never read, written through or waited on; the
-// error list is told about it once while it stays.
+// error list is told about it once while it stays. A request that its terminal is still writing is
+// passed over, and the rest of the tick goes on: the tick that its writer's close starts takes it.
 class TrocaPDV : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +57,11 @@ public:
     // Zero, the default, tries on every tick.
     void setIntervaloReconexao(std::chrono::milliseconds intervalo) { intervaloReconexao_ = intervalo; }
 
+    // A request found still open for writing for the first time is looked at again this soon, by a
+    // tick of its own, before it counts as held: the kernel can tell that a file was closed after
+    // writing a moment before its writer's write access is gone.
+    static constexpr int IntervaloNovaTentativaMs = 50;
+
     // The working state of the current (or last) tick.
     const EstadoTroca& estado() const { return estado_; }
 
@@ -79,6 +85,7 @@ private:
     void limpaTemporarios();
     void limpaProvisorios();
     void informaNaoPedido(const QString& nome, TipoEntrada tipo);
+    void passaPorEmEscrita(const QString& nome);
     void notificaFalha(const QString& mensagem) noexcept;
 
     Dependencias d_;
@@ -93,7 +100,12 @@ private:
     QHash<QString, TipoEntrada> naoPedidosInformados_; // RETAG.* of the send folder
     QHash<QString, TipoEntrada> respostasImpedidas_;   // RETAG.* of the receive folder
     QSet<QString> semVerificacaoInformada_;            // folder and why claims go unchecked there
-    // Requests whose claim was refused on an earlier tick (still being written, or their claimed
-    // name taken): they are tried after the others, so one of them cannot hold the rest back.
+    // Requests whose claim was refused, or that were still being written, on an earlier tick: they
+    // are tried after the others, so one of them cannot hold the rest back.
     QSet<QString> recusados_;
+    // Requests found still open for writing: once (looked at again shortly), and those the error
+    // list was told about (held beyond that). Forgotten once taken or gone.
+    QSet<QString> emEscritaVistos_;
+    QSet<QString> emEscritaInformados_;
+    QTimer novaTentativa_;
 };

@@ -17,12 +17,37 @@ void TErrosDepuracao::defineRelogio(Relogio aRelogio) {
 void TErrosDepuracao::GravaMTabErro(const QString& DesErro) {
     // The error list is where failures end up: a failure here has nowhere else to go.
     try {
+        const QDateTime agora = relogio_();
+        if (const auto it = entradaDaMensagem_.constFind(DesErro); it != entradaDaMensagem_.cend()) {
+            Ocorrencia& o = ocorrencias_[static_cast<qsizetype>(it.value() - primeiraOcorrencia_)];
+            ++o.vezes;
+            if (o.ultimoAviso.secsTo(agora) >= IntervaloLembreteSegundos) {
+                o.ultimoAviso = agora;
+                emit erroRepetido(
+                    dataHoraBR(agora) + QStringLiteral(" - ") + DesErro +
+                    QStringLiteral(" (%1 ocorrências desde %2)").arg(o.vezes).arg(dataHoraBR(o.primeira)));
+            }
+            return;
+        }
         // DES_ERRO is 160 wide: the table cuts the entry, so its beginning (the time stamp) stays.
-        mTabErro_.acrescenta(QStringLiteral("DES_ERRO"),
-                             dataHoraBR(relogio_()) + QStringLiteral(" - ") + DesErro);
+        mTabErro_.acrescenta(QStringLiteral("DES_ERRO"), dataHoraBR(agora) + QStringLiteral(" - ") + DesErro);
+        ocorrencias_.append({DesErro, 1, agora, agora});
+        entradaDaMensagem_.insert(DesErro, primeiraOcorrencia_ + ocorrencias_.size() - 1);
+        while (ocorrencias_.size() > LimiteEntradas) {
+            if (entradaDaMensagem_.value(ocorrencias_.first().mensagem, -1) == primeiraOcorrencia_) {
+                entradaDaMensagem_.remove(ocorrencias_.first().mensagem);
+            }
+            ocorrencias_.removeFirst();
+            ++primeiraOcorrencia_;
+            mTabErro_.descartaPrimeira();
+        }
         emit erroGravado(mTabErro_.valor(mTabErro_.linhaAtual(), QStringLiteral("DES_ERRO")));
     } catch (...) {
     }
+}
+
+int TErrosDepuracao::ocorrencias(int linha) const {
+    return linha >= 0 && linha < ocorrencias_.size() ? ocorrencias_.at(linha).vezes : 0;
 }
 
 void TErrosDepuracao::PR_ModoDepuracao(const QString& pValor) {

@@ -3,6 +3,8 @@
 #include "platform/db/TabelaMemoria.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,11 +17,21 @@
 // The rows of the error list live in the data module's `MTabErro` (column DES_ERRO, 160 wide); the
 // trace lines, the debug mode and the trace view's enabled state live here. The window and the
 // headless front end follow the records through the signals.
+//
+// A service runs for months: the error list keeps the LimiteEntradas most recent entries, and a
+// message that is already in it (a failure that recurs on every tick) is counted on its entry
+// instead of being added again. Whoever follows the list (the journal) hears of such a repeat at
+// most once a minute per entry, with the count.
 class TErrosDepuracao : public QObject {
     Q_OBJECT
 
 public:
     using Relogio = std::function<QDateTime()>;
+
+    // Entries kept; the oldest go first.
+    static constexpr int LimiteEntradas = 5000;
+    // Least time between two reminders of the same repeated entry.
+    static constexpr int IntervaloLembreteSegundos = 60;
 
     explicit TErrosDepuracao(db::TabelaMemoria& aMTabErro, QObject* parent = nullptr);
 
@@ -27,8 +39,11 @@ public:
     void defineRelogio(Relogio aRelogio);
 
     // Appends "<date time> - <DesErro>", the whole cut to 160 characters; the new row becomes the
-    // current one. A failure while adding abandons the entry silently: the caller goes on.
+    // current one. When the list holds an entry of the same message, that entry counts one more
+    // occurrence instead. A failure while adding abandons the entry silently: the caller goes on.
     void GravaMTabErro(const QString& DesErro);
+    // How many times the message of row `linha` of the error list was written (0: no such row).
+    int ocorrencias(int linha) const;
     // Appends "<date time> || <pValor>" to the trace while debug mode is on (enabling the trace
     // view if it was disabled); otherwise nothing. Never raises, like GravaMTabErro.
     void PR_ModoDepuracao(const QString& pValor);
@@ -58,6 +73,9 @@ public:
 
 signals:
     void erroGravado(const QString& entrada);
+    // A message written again while its entry is in the list, at most once a minute per entry:
+    // "<date time> - <message> (<n> ocorrências desde <date time of the entry>)".
+    void erroRepetido(const QString& lembrete);
     void linhaDepuracaoGravada(const QString& linha);
     void depuracaoLimpa();
     void modoDepuracaoAlterado(bool ligado);
@@ -66,8 +84,19 @@ signals:
 private:
     void habilitaDepuracao(bool pHabilitada);
 
+    // What the list knows of each of its entries, in the order of the rows.
+    struct Ocorrencia {
+        QString mensagem;
+        int vezes = 1;
+        QDateTime primeira;
+        QDateTime ultimoAviso; // the entry itself, or the last reminder
+    };
+
     db::TabelaMemoria& mTabErro_;
     Relogio relogio_;
+    QList<Ocorrencia> ocorrencias_;
+    qint64 primeiraOcorrencia_ = 0;            // number of ocorrencias_.first() among all entries ever
+    QHash<QString, qint64> entradaDaMensagem_; // message -> number of its entry
     bool modoDepuracao_ = false;
     bool depuracaoHabilitada_ = false;
     QStringList linhasDepuracao_;

@@ -255,7 +255,7 @@ QStringList ListaArquivos(const QString& pasta, const QString& prefixo) {
 }
 
 PedidoTomado TomaPedido(const QString& pasta, const QString& nome, const QString& nomeTomado) {
-    return arquivos_detalhe::TomaPedido(pasta, nome, nomeTomado, {});
+    return arquivos_detalhe::TomaPedido(pasta, nome, nomeTomado, arquivos_detalhe::GanchosTomada{});
 }
 
 #ifndef Q_OS_WIN
@@ -299,8 +299,7 @@ QList<EntradaPasta> ListaEntradas(const QString& pasta, const QString& prefixo) 
 }
 
 PedidoTomado arquivos_detalhe::TomaPedido(const QString& pasta, const QString& nome,
-                                          const QString& nomeTomado,
-                                          const std::function<void()>& aposRenomear) {
+                                          const QString& nomeTomado, const GanchosTomada& ganchos) {
     protegeDoAvisoDeLease();
     const QString caminho = CaminhoArquivo(pasta, nome);
     const QString caminhoTomado = CaminhoArquivo(pasta, nomeTomado);
@@ -327,8 +326,10 @@ PedidoTomado arquivos_detalhe::TomaPedido(const QString& pasta, const QString& n
             return pedido;
         }
         if (codigo == EWOULDBLOCK) {
-            // Another process holds a lease on it (a file server caching it for a client).
-            throw EArquivo(QStringLiteral("Arquivo em uso por outro processo (") + caminho + u')');
+            // Another process holds a lease on it (a file server caching it for a client that may
+            // still write): as good as open for writing.
+            pedido.emEscrita = true;
+            return pedido;
         }
         falhaArquivo(codigo, caminho);
     }
@@ -346,29 +347,39 @@ PedidoTomado arquivos_detalhe::TomaPedido(const QString& pasta, const QString& n
     if (pedido.semVerificacao.isEmpty()) {
         lease.emplace(arquivo.fd());
         if (lease->erro() == EAGAIN) {
-            throw EArquivo(QStringLiteral("Arquivo ainda aberto para escrita por outro processo (") +
-                           caminho + u')');
+            pedido.emEscrita = true;
+            return pedido;
         }
         if (lease->erro() != 0) {
             pedido.semVerificacao = motivoSemLease(lease->erro());
         }
     }
 
+    if (ganchos.antesDeRenomear) {
+        ganchos.antesDeRenomear();
+    }
     RenomeiaSemSubstituir(caminho, caminhoTomado);
+    if (ganchos.aposRenomear) {
+        ganchos.aposRenomear();
+    }
     // The claim must have taken the file that was checked: another entry may have taken the
-    // request's name in between. It is put back for a later tick.
+    // request's name in between. It is put back for a later tick; when its name is taken once
+    // more, it goes under a hidden name of its own, out of the clean-up's way, since nobody checked
+    // whether its writer is done with it.
     struct stat tomado {};
     if (::lstat(QFile::encodeName(caminhoTomado).constData(), &tomado) != 0 ||
         tomado.st_dev != aberto.st_dev || tomado.st_ino != aberto.st_ino) {
+        QString guardado;
         try {
             RenomeiaSemSubstituir(caminhoTomado, caminho);
         } catch (const EArquivo&) {
-            // The clean-up removes it.
+            const QString oculto = CaminhoArquivo(pasta, nomeProvisorio(nome));
+            if (::rename(QFile::encodeName(caminhoTomado).constData(),
+                         QFile::encodeName(oculto).constData()) == 0) {
+                guardado = QStringLiteral("; guardado como ") + oculto;
+            }
         }
-        throw EArquivo(QStringLiteral("Arquivo substituído durante a tomada (") + caminho + u')');
-    }
-    if (aposRenomear) {
-        aposRenomear();
+        throw EArquivo(QStringLiteral("Arquivo substituído durante a tomada (") + caminho + u')' + guardado);
     }
     pedido.conteudo = leDescritor(arquivo.fd(), caminhoTomado);
     return pedido;
@@ -389,18 +400,37 @@ void RenomeiaSemSubstituir(const QString& origem, const QString& destino) {
     falhaArquivo(codigo, origem);
 }
 
-void arquivos_detalhe::RenomeiaPorVinculo(const QString& origem, const QString& destino) {
+void arquivos_detalhe::RenomeiaPorVinculo(const QString& origem, const QString& destino,
+                                          const std::function<void()>& entreVinculoERemocao) {
     const QByteArray de = QFile::encodeName(origem);
     const QByteArray para = QFile::encodeName(destino);
     if (::link(de.constData(), para.constData()) != 0) {
         falhaArquivo(errno, origem);
     }
-    if (::unlink(de.constData()) != 0) {
+    if (entreVinculoERemocao) {
+        entreVinculoERemocao();
+    }
+    // The old name is taken away whole, whatever stands there now, to a name nobody else uses;
+    // an unlink by name could delete a file that took it since the link.
+    const QString nomeOrigem = origem.mid(origem.lastIndexOf(SeparadorPasta) + 1);
+    const QByteArray oculto =
+        QFile::encodeName(origem.left(origem.size() - nomeOrigem.size()) + nomeProvisorio(nomeOrigem));
+    if (::rename(de.constData(), oculto.constData()) != 0) {
         // Leave the file under its old name only, as a refused rename would.
         const int codigo = errno;
         ::unlink(para.constData());
         falhaArquivo(codigo, origem);
     }
+    struct stat vinculado {};
+    struct stat retirado {};
+    const bool mesmo = ::lstat(para.constData(), &vinculado) == 0 &&
+                       ::lstat(oculto.constData(), &retirado) == 0 && vinculado.st_dev == retirado.st_dev &&
+                       vinculado.st_ino == retirado.st_ino;
+    // Another file took the old name after the link: it goes back, never replacing.
+    if (!mesmo && ::link(oculto.constData(), de.constData()) != 0) {
+        return;
+    }
+    ::unlink(oculto.constData());
 }
 
 bool ApagaArquivo(const QString& caminho) {
@@ -510,8 +540,7 @@ QList<EntradaPasta> ListaEntradas(const QString& pasta, const QString& prefixo) 
 // Here the platform itself refuses to rename a file that a terminal still holds open, so the
 // rename alone is the claim.
 PedidoTomado arquivos_detalhe::TomaPedido(const QString& pasta, const QString& nome,
-                                          const QString& nomeTomado,
-                                          const std::function<void()>& aposRenomear) {
+                                          const QString& nomeTomado, const GanchosTomada& ganchos) {
     const QString caminho = CaminhoArquivo(pasta, nome);
     const QString caminhoTomado = CaminhoArquivo(pasta, nomeTomado);
     PedidoTomado pedido;
@@ -523,9 +552,12 @@ PedidoTomado arquivos_detalhe::TomaPedido(const QString& pasta, const QString& n
     if (pedido.tipo != TipoEntrada::Arquivo) {
         return pedido;
     }
+    if (ganchos.antesDeRenomear) {
+        ganchos.antesDeRenomear();
+    }
     RenomeiaSemSubstituir(caminho, caminhoTomado);
-    if (aposRenomear) {
-        aposRenomear();
+    if (ganchos.aposRenomear) {
+        ganchos.aposRenomear();
     }
     pedido.conteudo = LeArquivo(caminhoTomado);
     return pedido;
@@ -537,7 +569,11 @@ void RenomeiaSemSubstituir(const QString& origem, const QString& destino) {
     }
 }
 
-void arquivos_detalhe::RenomeiaPorVinculo(const QString& origem, const QString& destino) {
+void arquivos_detalhe::RenomeiaPorVinculo(const QString& origem, const QString& destino,
+                                          const std::function<void()>& entreVinculoERemocao) {
+    if (entreVinculoERemocao) {
+        entreVinculoERemocao();
+    }
     RenomeiaSemSubstituir(origem, destino);
 }
 

@@ -50,6 +50,10 @@ struct PedidoTomado {
     // Arquivo: the request was claimed and read. Anything else: the entry is no request (a link, a
     // pipe, a folder...) and was left as it is, unopened and unread.
     TipoEntrada tipo = TipoEntrada::Arquivo;
+    // A regular file that another process of this machine still holds open for writing (a terminal
+    // still writing it, or a file server that holds it for one): left as it is, unrenamed and
+    // unread, for a later claim once its writer has closed it.
+    bool emEscrita = false;
     QByteArray conteudo;
     // Not empty when the folder could not tell whether another process still had the file open for
     // writing, so the request was claimed by the rename alone: why (the same text for the same
@@ -59,10 +63,11 @@ struct PedidoTomado {
 
 // Claims the request `nome` of `pasta` by renaming it `nomeTomado` (never replacing) and reads it
 // whole. Only a regular file is claimed, and only once no process of this machine holds it open for
-// writing: a terminal that is still writing it keeps it. The content is read from the file that
-// was checked and renamed, never by its name again. Raises EArquivo when the claim is refused: the
-// entry vanished, another process still holds it open for writing, `nomeTomado` already exists, or
-// the rename or the read fails; the request then stays under its name for a later claim.
+// writing: a terminal that is still writing it keeps it (`emEscrita`). The content is read from the
+// file that was checked and renamed, never by its name again. Raises EArquivo when the claim is
+// refused: the entry vanished, `nomeTomado` already exists, another file took the request's name
+// during the claim, or the rename or the read fails; the request then stays under its name for a
+// later claim. A file that the claim did not check is never left where the clean-up deletes it.
 PedidoTomado TomaPedido(const QString& pasta, const QString& nome, const QString& nomeTomado);
 
 // Renames `origem` to `destino` only when `destino` does not exist. Raises EArquivo with the
@@ -85,11 +90,21 @@ TipoEntrada GravaArquivoNovo(const QString& pasta, const QString& nome, const QB
 
 namespace arquivos_detalhe {
 // The rename without replacing for file systems that refuse the atomic form: a hard link under
-// the new name, then removal of the old name. Exposed for its tests.
-void RenomeiaPorVinculo(const QString& origem, const QString& destino);
+// the new name, then the old name is taken away by an atomic rename to a hidden name of this
+// program's own and deleted there only when it is still the file that was linked. A file that took
+// the old name in between is put back under it (never replacing); when that name is taken once
+// more, it stays under the hidden name (".<old name>.<random tail>"). `entreVinculoERemocao` runs
+// between the link and the removal (for the tests).
+void RenomeiaPorVinculo(const QString& origem, const QString& destino,
+                        const std::function<void()>& entreVinculoERemocao = {});
 
-// TomaPedido with `aposRenomear` run once the request is renamed and before it is read, while the
-// claim still holds it. Exposed for its tests.
+// Moments of a claim where the tests step in, while the claim holds the file.
+struct GanchosTomada {
+    std::function<void()> antesDeRenomear; // checked, not yet renamed
+    std::function<void()> aposRenomear;    // renamed, not yet checked again nor read
+};
+
+// TomaPedido with the hooks. Exposed for its tests.
 PedidoTomado TomaPedido(const QString& pasta, const QString& nome, const QString& nomeTomado,
-                        const std::function<void()>& aposRenomear);
+                        const GanchosTomada& ganchos);
 } // namespace arquivos_detalhe

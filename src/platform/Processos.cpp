@@ -1,5 +1,7 @@
 #include "platform/Processos.h"
 
+#include "platform/PastaEstado.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,14 +67,50 @@ bool NomeProcessoConfere(const QString& aExecutavel, const QString& aProcessName
     return dobraAZ(QFileInfo(aExecutavel).fileName()) == procurado || dobraAZ(aExecutavel) == procurado;
 }
 
-bool MataProcesso(const QString& aProcessName) {
+QString PastaEstadoDoProcesso(pid_t pid) {
+    const QString base = QStringLiteral("/proc/") + QString::number(pid);
+    QFile ambiente(base + QStringLiteral("/environ"));
+    if (!ambiente.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    const QByteArray prefixo = QByteArray(VariavelPastaEstado) + '=';
+    QString escolhida;
+    for (const QByteArray& variavel : ambiente.readAll().split('\0')) {
+        if (variavel.startsWith(prefixo)) {
+            escolhida = QFile::decodeName(variavel.mid(prefixo.size()));
+        }
+    }
+    QString pasta;
+    if (!escolhida.isEmpty()) {
+        const QString trabalho = QFile::symLinkTarget(base + QStringLiteral("/cwd"));
+        pasta = QDir(trabalho).absoluteFilePath(escolhida);
+    } else {
+        const QString executavel = executavelDe(pid);
+        if (!QFileInfo(executavel).isAbsolute()) {
+            return QString();
+        }
+        pasta = QFileInfo(executavel).absolutePath();
+    }
+    pasta = QDir::cleanPath(pasta);
+    const QString canonica = QFileInfo(pasta).canonicalFilePath();
+    return canonica.isEmpty() ? pasta : canonica;
+}
+
+bool MataProcesso(const QString& aProcessName, const QString& aPastaEstado) {
     const pid_t proprio = ::getpid();
     bool resultado = false;
     if (aProcessName.isEmpty()) {
         return resultado;
     }
+    const QString limpa = QDir::cleanPath(QFileInfo(aPastaEstado).absoluteFilePath());
+    const QString canonica = QFileInfo(limpa).canonicalFilePath();
+    const QString instalacao = canonica.isEmpty() ? limpa : canonica;
     for (const ProcessoSistema& p : InstantaneoProcessos()) {
         if (p.executavel.isEmpty() || !NomeProcessoConfere(p.executavel, aProcessName)) {
+            continue;
+        }
+        // Another installation of the same program, or a process this one cannot see into.
+        if (p.pid != proprio && PastaEstadoDoProcesso(p.pid) != instalacao) {
             continue;
         }
         if (p.pid == proprio) {

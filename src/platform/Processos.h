@@ -19,8 +19,15 @@ QList<ProcessoSistema> InstantaneoProcessos();
 // letters A to Z compared without regard to case (other letters exactly).
 bool NomeProcessoConfere(const QString& aExecutavel, const QString& aProcessName);
 
-// Terminates every process whose executable has the name `aProcessName`, walking the snapshot in
-// ascending process id: the others get SIGKILL; the calling process, when the walk reaches it,
-// ends at once with exit status 0, so matching processes after it stay up. Returns whether the last
-// termination attempted succeeded (false when nothing matched).
-bool MataProcesso(const QString& aProcessName);
+// The state folder of the process `pid` as that process sees it: QUELVANO_STATE_DIR of its
+// environment, made absolute against its working folder, else its executable's folder; links
+// resolved. Empty when its environment cannot be read (a process of another user).
+QString PastaEstadoDoProcesso(pid_t pid);
+
+// Terminates every process of the installation over the state folder `aPastaEstado` whose
+// executable has the name `aProcessName`, walking the snapshot in ascending process id: the others
+// get SIGKILL; the calling process, when the walk reaches it, ends at once with exit status 0, so
+// matching processes after it stay up. A process of the same name over another state folder is
+// another installation and is left alone. Returns whether the last termination attempted succeeded
+// (false when nothing matched).
+bool MataProcesso(const QString& aProcessName, const QString& aPastaEstado);

@@ -8,13 +8,17 @@ TChequeSat::TChequeSat(TRegistroCheques& registro, Liga liga, QObject* parent)
         &registro_, &TRegistroCheques::conexaoAlterada, this,
         [this](bool conectado) {
             if (liga_) {
-                liga_(conectado ? this : nullptr);
+                liga_(conectado || registro_.foraDoAr() ? this : nullptr);
             }
         },
         Qt::DirectConnection);
     if (liga_) {
         liga_(registro_.conectado() ? this : nullptr);
     }
+}
+
+bool TChequeSat::disponivel() {
+    return registro_.disponivel();
 }
 
 std::int64_t TChequeSat::NumRegistrosCCF(const QString& CGC_CPF_CCF_11, const QString& CGC_CPF_CCF_14) {

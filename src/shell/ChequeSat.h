@@ -13,8 +13,10 @@ class TRegistroCheques;
 // registry link. The assessment skips the check while it holds no registry, so this object is
 // handed to it exactly while the registry is connected: `liga` receives this object after every
 // successful connection and null after every failed one (and at once, for the present state).
-// With the CheqSAT choice on and no registry (no path in the installation file, or a failed
-// connection), consultations are answered without the check and registered with CHEQSAT "OUT".
+// With the CheqSAT choice on and no registry (no path in the installation file, a failed
+// connection, or a registry out for now), consultations are answered without the check and
+// registered with CHEQSAT "OUT". A registry that is out for a cause that can pass stays handed to
+// the assessment, which asks `disponivel` before each check: that is when it is tried again.
 class TChequeSat : public QObject, public IRegistroCheques {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ public:
     // Registry rows for the identifier written with 11 or with 14 digits. A registry that cannot be
     // read raises EBancoDados, which ends the consultation like any database failure.
     std::int64_t NumRegistrosCCF(const QString& CGC_CPF_CCF_11, const QString& CGC_CPF_CCF_14) override;
+    bool disponivel() override;
 
 private:
     TRegistroCheques& registro_;

@@ -2,11 +2,17 @@
 
 #include "monitor/LogAplicacao.h"
 #include "platform/ExePath.h"
+#include "platform/PastaEstado.h"
 #include "platform/Processos.h"
 #include "shell/ServicoQuelvano.h"
 
 TEncerramento::TEncerramento(TServicoQuelvano& aServico, IRegistroLog& aLog)
-    : TEncerramento(aServico, aLog, MataProcesso, NomeExecutavel()) {}
+    : TEncerramento(
+          aServico, aLog,
+          // The processes of this installation only: another one of the same program (another state
+          // folder) goes on answering its own terminals.
+          [](const QString& aProcessName) { return MataProcesso(aProcessName, PastaEstado()); },
+          NomeExecutavel()) {}
 
 TEncerramento::TEncerramento(TServicoQuelvano& aServico, IRegistroLog& aLog, ControleProcessos aMataProcesso,
                              const QString& aNomeExecutavel)

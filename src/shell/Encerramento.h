@@ -7,9 +7,10 @@ class IRegistroLog;
 class TServicoQuelvano;
 
 // The closing sequence of the main window: log "Fechamento", save the behaviour settings, then end
-// every process of the executable's file name, this one included. A failure of the log (the
-// database out of reach) goes to the error list and the closing goes on; a failure of the saving
-// goes to the error list, the process control is skipped and the program stays up.
+// every process of the executable's file name over this installation's state folder, this one
+// included. A failure of the log (the database out of reach) goes to the error list and the closing
+// goes on; a failure of the saving goes to the error list, the process control is skipped and the
+// program stays up.
 class TEncerramento {
 public:
     // The process control, MataProcesso unless a test puts something else in its place.

@@ -23,8 +23,14 @@ int ExecutaHeadless(int argc, char* argv[], bool depuracao, const QString& aNome
         mensagens.MensagemErro(erro);
         return 1;
     }
-    if (MarcaInstanciaOcupada(aNomeMarca)) {
+    QString erroMarca;
+    if (MarcaInstanciaOcupada(aNomeMarca, erroMarca)) {
         mensagens.MensagemInformacao(TextosInicio::OutraInstancia);
+        return 1;
+    }
+    if (!erroMarca.isEmpty()) {
+        // Running without the mark could put two copies over the same folders.
+        mensagens.MensagemErro(erroMarca);
         return 1;
     }
 
@@ -32,6 +38,9 @@ int ExecutaHeadless(int argc, char* argv[], bool depuracao, const QString& aNome
     TServicoQuelvano servico(mensagens);
     QObject::connect(&servico.errosDepuracao, &TErrosDepuracao::erroGravado,
                      [](const QString& entrada) { EscreveLinha(stderr, entrada); });
+    // A failure that recurs on every tick: a reminder a minute with its count, not a line a tick.
+    QObject::connect(&servico.errosDepuracao, &TErrosDepuracao::erroRepetido,
+                     [](const QString& lembrete) { EscreveLinha(stderr, lembrete); });
     if (depuracao) {
         QObject::connect(&servico.errosDepuracao, &TErrosDepuracao::linhaDepuracaoGravada,
                          [](const QString& linha) { EscreveLinha(stdout, linha); });

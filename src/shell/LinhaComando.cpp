@@ -34,7 +34,7 @@ de cada conexão; 10 e 5 se ausentes); sconf.xml fica ao lado do executável ou 
 no PATH.
 
 Saída: 0 fechamento normal; 1 a inicialização pediu o fim, outra instância roda ou a pasta de
-estado é inutilizável; 2 uso incorreto.
+estado ou a marca de instância única é inutilizável; 2 uso incorreto.
 )";
 
 } // namespace

@@ -21,6 +21,9 @@ TServicoQuelvano::TServicoQuelvano(TMensagemSistema& mensagens, AmbienteSistema 
     // During an outage each re-open may wait for the whole attach limit: at most one every
     // IntervaloReconexao, so that the window (or the signals) get their turn in between.
     troca.setIntervaloReconexao(IntervaloReconexao);
+    // The registry out for now, back, or switched off: the error list and the journal say so.
+    connect(&registroCheques, &TRegistroCheques::situacaoAlterada, this,
+            [this](const QString& mensagem) { errosDepuracao.GravaMTabErro(mensagem); });
     // Direct: the box is shown inside the reaction, before it goes on, as the registry reports it.
     connect(
         &registroCheques, &TRegistroCheques::aviso, this,

@@ -405,6 +405,103 @@ TEST_F(ChequesLigacao, SwitchingOffKeepsTheRegistrySwitchingOnReconnects) {
     EXPECT_EQ(ligado, nullptr);
 }
 
+// A registry that cannot be reached at the moment (the share of the file not mounted yet at boot,
+// its reader program missing or ending without an answer) is not switched off: the choice stays 1,
+// and is saved so; the error list hears why; the registry is tried again when a consultation asks
+// for it, at most once a minute, and comes back by itself once the cause has passed.
+TEST_F(ChequesLigacao, RegistryThatCannotBeReachedNowKeepsTheChoiceAndComesBackByItself) {
+    struct Caso {
+        const char* nome;
+        QString programa; // the reader program while out (empty: the built one)
+        bool semArquivo;  // the file is not there while out
+        QString mensagem; // in the line of the error list
+    };
+    const Caso casos[] = {
+        {"file not there yet", QString(), true, "Arquivo do banco de dados Access não encontrado"},
+        {"reader program missing", pasta.filePath(QStringLiteral("falta/quelvano-ccf")), false,
+         "Não foi possível iniciar o leitor"},
+        {"reader that ends without answering", QStringLiteral("/bin/true"), false, "terminou sem responder"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        parametros.setIntegracaoCheques(0);
+        escreveIni("[COMPORTAMENTO]\r\nintegracaoCheques=1\r\n");
+        liga();
+        std::int64_t agora = 1000000;
+        registro->defineRelogio([&agora] { return agora; });
+        QStringList linhas;
+        QObject::connect(registro.get(), &TRegistroCheques::situacaoAlterada,
+                         [&linhas](const QString& l) { linhas << l; });
+        const QString arquivo = pasta.filePath(QStringLiteral("ccf.mdb"));
+        QFile::remove(arquivo);
+        sconf.BD_Cheq = arquivo;
+        if (!c.semArquivo) {
+            pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
+        }
+        registro->FCnxCheqSat.setPrograma(c.programa);
+
+        EXPECT_NO_THROW(parametros.leIni()); // the start-up goes on
+        EXPECT_EQ(parametros.integracaoCheques(), 1);
+        EXPECT_FALSE(registro->conectado());
+        EXPECT_TRUE(registro->foraDoAr());
+        EXPECT_EQ(ligado, chequeSat.get()); // asked before each check
+        ASSERT_EQ(linhas.size(), 1);
+        EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Registro de cheques fora do ar")))
+            << linhas[0].toStdString();
+        EXPECT_TRUE(linhas[0].contains(c.mensagem)) << linhas[0].toStdString();
+        EXPECT_TRUE(avisos.isEmpty());
+        parametros.gravaIni();
+        EXPECT_TRUE(leIni().contains("integracaoCheques=1\r\n")) << leIni().toStdString();
+
+        // Still out a minute later: one more line, nothing else changes.
+        agora += TRegistroCheques::IntervaloNovaTentativaMs;
+        EXPECT_FALSE(ligado->disponivel());
+        ASSERT_EQ(linhas.size(), 2);
+        EXPECT_EQ(linhas[1], linhas[0]);
+        EXPECT_EQ(parametros.integracaoCheques(), 1);
+
+        // The cause passes; within the minute nobody tries.
+        pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
+        registro->FCnxCheqSat.setPrograma(QString());
+        agora += TRegistroCheques::IntervaloNovaTentativaMs - 1;
+        EXPECT_FALSE(ligado->disponivel());
+        EXPECT_EQ(linhas.size(), 2);
+        agora += 1;
+        EXPECT_TRUE(ligado->disponivel());
+        EXPECT_TRUE(registro->conectado());
+        EXPECT_FALSE(registro->foraDoAr());
+        ASSERT_EQ(linhas.size(), 3);
+        EXPECT_EQ(linhas[2], "Registro de cheques de volta, consultas com a verificação: " + arquivo);
+        EXPECT_EQ(ligado->NumRegistrosCCF(QStringLiteral("52998224725"), QStringLiteral("00052998224725")),
+                  1);
+    }
+}
+
+// A registry out for a cause that can pass, found on a later attempt to be a file that cannot be
+// used (here: a wrong password), is switched off as at the first attempt: the choice goes back to 0.
+TEST_F(ChequesLigacao, RegistryFoundUnusableWhenItComesBackIsSwitchedOff) {
+    liga(QStringLiteral("Errada#26"));
+    std::int64_t agora = 0;
+    registro->defineRelogio([&agora] { return agora; });
+    QStringList linhas;
+    QObject::connect(registro.get(), &TRegistroCheques::situacaoAlterada,
+                     [&linhas](const QString& l) { linhas << l; });
+    sconf.BD_Cheq = pasta.filePath(QStringLiteral("ccf.mdb"));
+    parametros.setIntegracaoCheques(1);
+    ASSERT_TRUE(registro->foraDoAr());
+
+    pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
+    agora += TRegistroCheques::IntervaloNovaTentativaMs;
+    EXPECT_FALSE(ligado->disponivel());
+    EXPECT_EQ(parametros.integracaoCheques(), 0);
+    EXPECT_FALSE(registro->foraDoAr());
+    EXPECT_EQ(ligado, nullptr);
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_TRUE(linhas[1].startsWith(
+        QStringLiteral("Registro de cheques desligado (integração: Nenhum): Senha inválida")))
+        << linhas[1].toStdString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The registry check of a consultation
 
@@ -526,6 +623,31 @@ TEST_F(ChequesConsulta, ChoiceOnWithoutRegistryAnswersWithoutTheCheck) {
     EXPECT_FALSE(r.d.MensagStatus.contains(QStringLiteral("c/ CCF")));
     EXPECT_TRUE(r.d.FlgConfirmStatus);
     EXPECT_EQ(r.CHEQSAT, QStringLiteral("OUT"));
+}
+
+// While the registry is out, consultations are answered as with the choice on and no registry
+// (no check, CHEQSAT "OUT" in the register); the first consultation a minute later finds it back
+// and is checked.
+TEST_F(ChequesConsulta, RegistryOutAnswersWithoutTheCheckUntilItIsBack) {
+    std::int64_t agora = 0;
+    registroCheques.defineRelogio([&agora] { return agora; });
+    registroCheques.FCnxCheqSat.setPrograma(pasta.filePath(QStringLiteral("falta/quelvano-ccf")));
+    ligaRegistro(pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
+    ASSERT_TRUE(registroCheques.foraDoAr());
+
+    Consultado r = consulta(QStringLiteral("0000000052998224725"));
+    EXPECT_EQ(r.d.StatusPDVChSat, QString());
+    EXPECT_TRUE(r.d.FlgConfirmStatus);
+    EXPECT_EQ(r.CHEQSAT, QStringLiteral("OUT"));
+
+    registroCheques.FCnxCheqSat.setPrograma(QString());
+    r = consulta(QStringLiteral("0000000052998224725"));
+    EXPECT_EQ(r.CHEQSAT, QStringLiteral("OUT")) << "tried again before a minute";
+    agora += TRegistroCheques::IntervaloNovaTentativaMs;
+    r = consulta(QStringLiteral("0000000052998224725"));
+    EXPECT_EQ(r.d.StatusPDVChSat, QStringLiteral("88"));
+    EXPECT_EQ(r.CHEQSAT, QStringLiteral("CCF"));
+    EXPECT_EQ(parametros.integracaoCheques(), 1);
 }
 
 TEST_F(ChequesConsulta, ChoiceOffLeavesTheRegistryAloneEvenWhenConnected) {

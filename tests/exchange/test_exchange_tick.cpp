@@ -788,16 +788,26 @@ TEST_F(Tick, EntryThatIsNotAFileUnderTheReplyNameHoldsTheReplyBackAndIsReportedO
 }
 
 // A terminal still writing its request (a second process holding the file open with part of the
-// line written): the claim is refused and nothing is read, answered or registered; once it has
-// closed the file, the whole request is answered once.
-TEST_F(Tick, RequestStillBeingWrittenIsTakenWholeOnceItsWriterCloses) {
+// line written) is passed over: nothing is read, answered or registered, and the tick ends
+// normally. The error list hears of it once, when it is still held at a second look (the first
+// one may come a moment before the writer lets go). Once the writer has closed the file, the whole
+// request is answered once.
+TEST_F(Tick, RequestStillBeingWrittenIsPassedOverAndTakenWholeOnceItsWriterCloses) {
     const QByteArray pedido = arquivoPedido({linhaConsulta()});
     ProcessoComArquivoAberto terminal(a.manda.filePath("RETAG.001"), ">", pedido.left(59), pedido.mid(59));
     ASSERT_TRUE(terminal.esperaAberto());
-    a.tick();
+    const QString aviso =
+        "Arquivo ainda aberto para escrita por outro processo, tomado quando for fechado (" +
+        a.manda.filePath("RETAG.001") + ")";
 
-    terminouComFalha("Arquivo ainda aberto para escrita por outro processo (" +
-                     a.manda.filePath("RETAG.001") + ")");
+    a.tick();
+    terminouNormalmente(1);
+    EXPECT_TRUE(a.erros.isEmpty()) << a.erros.join('|').toStdString();
+    for (int vez = 0; vez < 3; ++vez) {
+        a.tick();
+    }
+    terminouNormalmente(4);
+    EXPECT_EQ(a.erros, QStringList({aviso}));
     EXPECT_EQ(a.manda.names(), QStringList({"RETAG.001"}));
     EXPECT_EQ(a.manda.read("RETAG.001"), pedido.left(59));
     EXPECT_TRUE(a.recebe.names().isEmpty());
@@ -805,8 +815,6 @@ TEST_F(Tick, RequestStillBeingWrittenIsTakenWholeOnceItsWriterCloses) {
     EXPECT_TRUE(a.registros.empty());
 
     ASSERT_TRUE(terminal.termina());
-    a.naoTratadas.clear();
-    a.tick();
     a.tick();
     ASSERT_EQ(a.avaliadas.size(), 1u);
     EXPECT_EQ(a.avaliadas[0].linha, linhaConsulta());
@@ -814,12 +822,40 @@ TEST_F(Tick, RequestStillBeingWrittenIsTakenWholeOnceItsWriterCloses) {
     EXPECT_EQ(a.registros.size(), 1u);
     EXPECT_EQ(a.recebe.read("RETAG.001"), "Z000001|00000001234|CLIENTE 00000001234");
     EXPECT_TRUE(a.manda.names().isEmpty());
-    terminouNormalmente(2);
+    terminouNormalmente(5);
+
+    // A new request under the same name, held again, is told again.
+    ProcessoComArquivoAberto outro(a.manda.filePath("RETAG.001"), ">", pedido.left(10), pedido.mid(10));
+    ASSERT_TRUE(outro.esperaAberto());
+    a.tick();
+    a.tick();
+    EXPECT_EQ(a.erros, QStringList({aviso, aviso}));
+    ASSERT_TRUE(outro.termina());
+}
+
+// Two terminals, each a process of its own: one still holds its request open, the other has
+// closed its own. Whatever the order of the listing, the closed one is answered in the same tick.
+TEST_F(Tick, ATerminalStillWritingHoldsNoOtherTerminalBack) {
+    const QByteArray pedido = arquivoPedido({linhaConsulta()});
+    ProcessoComArquivoAberto lento(a.manda.filePath("RETAG.001"), ">", pedido.left(30));
+    ASSERT_TRUE(lento.esperaAberto());
+    ProcessoComArquivoAberto rapido(a.manda.filePath("RETAG.002"), ">", pedido.left(30), pedido.mid(30));
+    ASSERT_TRUE(rapido.esperaAberto());
+    ASSERT_TRUE(rapido.termina());
+
+    a.tick();
+
+    EXPECT_EQ(a.recebe.names(), QStringList({"RETAG.002"}));
+    EXPECT_EQ(a.recebe.read("RETAG.002"), "Z000001|00000001234|CLIENTE 00000001234");
+    EXPECT_EQ(a.registros.size(), 1u);
+    EXPECT_EQ(a.manda.names(), QStringList({"RETAG.001"}));
+    EXPECT_EQ(a.manda.read("RETAG.001"), pedido.left(30));
+    terminouNormalmente(1);
 }
 
 // A refused claim ends the tick, but a request refused on one tick is tried after the others on
-// the next: a terminal that never closes its file, or a folder under a claimed name that the
-// clean-up cannot remove, holds the other requests back by one tick each at most.
+// the next: a folder under a claimed name that the clean-up cannot remove holds the other requests
+// back by one tick at most, and a terminal that never closes its file holds nobody back.
 TEST_F(Tick, RequestsRefusedOnEveryTickDoNotHoldTheOthersBack) {
     const QByteArray pedido = arquivoPedido({linhaConsulta()});
     ProcessoComArquivoAberto terminal(a.manda.filePath("RETAG.001"), ">", pedido.left(59));

@@ -591,6 +591,29 @@ TEST_F(Janela, LogPageShowsTodayOfThisInstallation) {
         << "only the Log page resets the date";
 }
 
+// The grid shows what the error list holds: the same entries, the oldest leaving as the list
+// reaches its bound, a repeated failure once.
+TEST_F(Janela, ErrorListGridFollowsTheBoundedList) {
+    inicia();
+    const int limite = TErrosDepuracao::LimiteEntradas;
+    for (int i = 0; i < limite + 3; ++i) {
+        servico->errosDepuracao.GravaMTabErro(QStringLiteral("falha %1").arg(i));
+        servico->errosDepuracao.GravaMTabErro(QStringLiteral("falha %1").arg(i));
+    }
+    QAbstractItemModel* modelo = frm->DBGridErros->model();
+    ASSERT_EQ(modelo->rowCount(), limite);
+    EXPECT_TRUE(modelo->index(0, 0).data().toString().endsWith(" - falha 3"));
+    EXPECT_TRUE(modelo->index(limite - 1, 0)
+                    .data()
+                    .toString()
+                    .endsWith(QStringLiteral(" - falha %1").arg(limite + 2)));
+    EXPECT_EQ(frm->DBGridErros->currentIndex().row(), limite - 1);
+    for (int linha = 0; linha < limite; ++linha) {
+        ASSERT_EQ(modelo->index(linha, 0).data().toString(),
+                  servico->dm.MTabErro.valor(linha, QStringLiteral("DES_ERRO")));
+    }
+}
+
 TEST_F(Janela, ErrorListAndDebugTab) {
     inicia();
     servico->errosDepuracao.GravaMTabErro(QStringLiteral("falha de teste"));
@@ -643,7 +666,13 @@ namespace {
 
 TEST_F(Janela, FailedReactionOfAClickEndsInTheErrorListAndTheControlFollows) {
     inicia();
-    servico->dm.Parametros.BD_Cheq = QDir(base.pasta()).filePath(QStringLiteral("nao-existe.mdb"));
+    // A file that is not a registry: a failure that lies in the file, so the choice goes back.
+    const QString arquivo = QDir(base.pasta()).filePath(QStringLiteral("nao-e-registro.mdb"));
+    QFile texto(arquivo);
+    ASSERT_TRUE(texto.open(QIODevice::WriteOnly));
+    texto.write(QByteArray(4096, 'x'));
+    texto.close();
+    servico->dm.Parametros.BD_Cheq = arquivo;
     QTest::mouseClick(item(frm->itensConsCheque, 1), Qt::LeftButton, {}, QPoint(6, 9));
     EXPECT_EQ(servico->parametros.integracaoCheques(), 0) << "the registry cannot be opened";
     EXPECT_EQ(checado(frm->itensConsCheque), 0);

@@ -110,6 +110,66 @@ TEST_F(ErrosDepuracaoTest, FailureAlreadyListedByTheExchangeMakesTwoEntries) {
     EXPECT_EQ(entrada(1), Carimbo + " - Exceção não tratada em bloco protegido: disco cheio");
 }
 
+// A service runs for months: the list keeps the most recent entries only, in their order, and what
+// it tells its followers is what it holds.
+TEST_F(ErrosDepuracaoTest, ListKeepsTheMostRecentEntriesUpToItsBound) {
+    const int limite = TErrosDepuracao::LimiteEntradas;
+    Gravador<QString> gravados(&monitor, &TErrosDepuracao::erroGravado);
+    for (int i = 0; i < limite + 25; ++i) {
+        monitor.GravaMTabErro(QStringLiteral("falha %1").arg(i));
+    }
+    ASSERT_EQ(tabela.quantidade(), limite);
+    EXPECT_EQ(tabela.descartadas(), 25);
+    EXPECT_EQ(entrada(0), Carimbo + " - falha 25");
+    EXPECT_EQ(entrada(limite - 1), Carimbo + QStringLiteral(" - falha %1").arg(limite + 24));
+    EXPECT_EQ(tabela.linhaAtual(), limite - 1);
+    EXPECT_EQ(gravados.valores.size(), limite + 25);
+    EXPECT_EQ(gravados.valores.last(), entrada(limite - 1));
+
+    // A message whose entry has left the list is an entry of its own again.
+    monitor.GravaMTabErro(QStringLiteral("falha 0"));
+    EXPECT_EQ(entrada(limite - 1), Carimbo + " - falha 0");
+    EXPECT_EQ(monitor.ocorrencias(limite - 1), 1);
+}
+
+// A failure that recurs on every tick (a request refused twice a second for hours) is counted on
+// its entry, not added again; the journal hears of it at most once a minute, with the count.
+TEST_F(ErrosDepuracaoTest, RepeatsAreCountedOnTheirEntryAndRemindedAtMostOnceAMinute) {
+    QDateTime agora(QDate(2026, 12, 14), QTime(6, 30, 27));
+    monitor.defineRelogio([&agora] { return agora; });
+    Gravador<QString> gravados(&monitor, &TErrosDepuracao::erroGravado);
+    Gravador<QString> lembretes(&monitor, &TErrosDepuracao::erroRepetido);
+    const QString repetida = QStringLiteral("Exceção não tratada em bloco protegido: disco cheio");
+
+    monitor.GravaMTabErro(repetida);
+    monitor.GravaMTabErro(QStringLiteral("outra"));
+    for (int i = 0; i < 119; ++i) { // twice a second for a minute
+        agora = agora.addMSecs(500);
+        monitor.GravaMTabErro(repetida);
+    }
+    EXPECT_TRUE(lembretes.valores.isEmpty()) << lembretes.valores.join('|').toStdString();
+    agora = agora.addMSecs(500); // a minute after the entry
+    monitor.GravaMTabErro(repetida);
+    agora = agora.addSecs(30);
+    monitor.GravaMTabErro(repetida);
+
+    ASSERT_EQ(tabela.quantidade(), 2);
+    EXPECT_EQ(entrada(0), Carimbo + " - " + repetida);
+    EXPECT_EQ(entrada(1), Carimbo + " - outra");
+    EXPECT_EQ(monitor.ocorrencias(0), 122);
+    EXPECT_EQ(monitor.ocorrencias(1), 1);
+    EXPECT_EQ(gravados.valores.size(), 2);
+    EXPECT_EQ(lembretes.valores, QList<QString>{"14/12/2026 06:31:27 - " + repetida +
+                                                " (121 ocorrências desde " + Carimbo + ")"});
+    EXPECT_EQ(tabela.linhaAtual(), 1);
+
+    agora = agora.addSecs(30); // a minute after the reminder
+    monitor.GravaMTabErro(repetida);
+    ASSERT_EQ(lembretes.valores.size(), 2);
+    EXPECT_EQ(lembretes.valores.at(1),
+              "14/12/2026 06:32:27 - " + repetida + " (123 ocorrências desde " + Carimbo + ")");
+}
+
 TEST_F(ErrosDepuracaoTest, TraceOnlyWithDebugModeOn) {
     EXPECT_FALSE(monitor.modoDepuracao());
     EXPECT_FALSE(monitor.depuracaoHabilitada());

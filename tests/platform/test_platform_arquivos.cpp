@@ -166,6 +166,20 @@ TEST_P(Renomeacao, MissingSourceOrFolderRaisesThePlatformText) {
 INSTANTIATE_TEST_SUITE_P(Arquivos, Renomeacao, ::testing::Bool(),
                          [](const auto& caso) { return caso.param ? "Atomica" : "PorVinculo"; });
 
+// The fallback's window between the link and the removal of the old name: a terminal's new request
+// that takes the old name in between is never deleted; it stays under its name.
+TEST(RenomeiaPorVinculo, FileThatTakesTheOldNameMeanwhileIsNeverDeleted) {
+    TempFolder pasta;
+    pasta.write("RETAG.001", "checado");
+    arquivos_detalhe::RenomeiaPorVinculo(pasta.filePath("RETAG.001"), pasta.filePath("PDVTMP.001"), [&] {
+        ASSERT_EQ(::unlink(QFile::encodeName(pasta.filePath("RETAG.001")).constData()), 0);
+        pasta.write("RETAG.001", "novo");
+    });
+    EXPECT_EQ(pasta.read("PDVTMP.001"), "checado");
+    EXPECT_EQ(pasta.read("RETAG.001"), "novo");
+    EXPECT_EQ(pasta.names(), QStringList({"PDVTMP.001", "RETAG.001"}));
+}
+
 TEST(RenomeiaSemSubstituir, MovesAFolderToo) {
     TempFolder pasta;
     pasta.mkdir("RETAG.x");
@@ -222,8 +236,6 @@ TEST(LeArquivo, MissingFileOrFolderRaises) {
 // --- Claiming a request -------------------------------------------------------------------------
 
 namespace {
-
-const QString AindaAberto = QStringLiteral("Arquivo ainda aberto para escrita por outro processo");
 
 // Whether /proc/locks shows a lease of this process being broken: a writer is waiting for it.
 bool leaseSendoQuebrada() {
@@ -314,13 +326,16 @@ TEST(TomaPedido, FileHeldOpenForWritingByAnotherProcessIsNotClaimedUntilItIsClos
             continue;
         }
         for (int vez = 0; vez < 2; ++vez) {
-            const QString msg = mensagemDe([&] { TomaPedido(pasta.path(), "RETAG.001", "PDVTMP.001"); });
-            EXPECT_EQ(msg, AindaAberto + " (" + caminho + ")");
+            const PedidoTomado p = TomaPedido(pasta.path(), "RETAG.001", "PDVTMP.001");
+            EXPECT_TRUE(p.emEscrita);
+            EXPECT_EQ(p.tipo, TipoEntrada::Arquivo);
+            EXPECT_TRUE(p.conteudo.isEmpty());
             EXPECT_EQ(pasta.names(), QStringList({"RETAG.001"}));
             EXPECT_EQ(pasta.read("RETAG.001"), "Z00000101");
         }
         ASSERT_TRUE(terminal.termina());
         const PedidoTomado p = TomaPedido(pasta.path(), "RETAG.001", "PDVTMP.001");
+        EXPECT_FALSE(p.emEscrita);
         EXPECT_EQ(p.conteudo, "Z0000010101 resto da linha\r\n");
         EXPECT_EQ(pasta.names(), QStringList({"PDVTMP.001"}));
     }
@@ -333,13 +348,15 @@ TEST(TomaPedido, WriterOpeningDuringTheClaimWaitsForItAndCannotEndTheProgram) {
     pasta.write("RETAG.001", "pedido inteiro");
     std::unique_ptr<ProcessoComArquivoAberto> tardio;
     bool esperou = false;
-    const PedidoTomado p = arquivos_detalhe::TomaPedido(pasta.path(), "RETAG.001", "PDVTMP.001", [&] {
+    arquivos_detalhe::GanchosTomada ganchos;
+    ganchos.aposRenomear = [&] {
         tardio = std::make_unique<ProcessoComArquivoAberto>(pasta.filePath("PDVTMP.001"), ">>", "", "");
         QDeadlineTimer prazo(15000);
         while (!(esperou = leaseSendoQuebrada()) && !prazo.hasExpired()) {
             QThread::msleep(10);
         }
-    });
+    };
+    const PedidoTomado p = arquivos_detalhe::TomaPedido(pasta.path(), "RETAG.001", "PDVTMP.001", ganchos);
     EXPECT_TRUE(esperou) << "the late writer never waited for the claim";
     EXPECT_EQ(p.conteudo, "pedido inteiro");
     // Released: the writer's open goes through.
@@ -349,6 +366,47 @@ TEST(TomaPedido, WriterOpeningDuringTheClaimWaitsForItAndCannotEndTheProgram) {
     struct sigaction atual {};
     ASSERT_EQ(::sigaction(SIGIO, nullptr, &atual), 0);
     EXPECT_EQ(atual.sa_handler, SIG_IGN);
+}
+
+// Another file takes the request's name between the check and the rename (the terminal's request
+// went away, a new one came): the claim is refused and the file it did not check goes back under
+// its name, or, when that name is taken once more, under a hidden name that the clean-up of
+// claimed files (PDVTMP.*) never deletes.
+TEST(TomaPedido, FileSwappedInDuringTheClaimIsNeverLeftForTheCleanUp) {
+    for (const bool nomeTomadoDeNovo : {false, true}) {
+        SCOPED_TRACE(nomeTomadoDeNovo ? "name taken again" : "put back");
+        TempFolder pasta;
+        pasta.write("RETAG.001", "checado");
+        arquivos_detalhe::GanchosTomada ganchos;
+        ganchos.antesDeRenomear = [&] {
+            ASSERT_EQ(::rename(QFile::encodeName(pasta.filePath("RETAG.001")).constData(),
+                               QFile::encodeName(pasta.filePath("levado")).constData()),
+                      0);
+            pasta.write("RETAG.001", "novo");
+        };
+        if (nomeTomadoDeNovo) {
+            ganchos.aposRenomear = [&] { pasta.write("RETAG.001", "terceiro"); };
+        }
+        const QString msg = mensagemDe(
+            [&] { arquivos_detalhe::TomaPedido(pasta.path(), "RETAG.001", "PDVTMP.001", ganchos); });
+        EXPECT_TRUE(
+            msg.startsWith("Arquivo substituído durante a tomada (" + pasta.filePath("RETAG.001") + ")"))
+            << msg.toStdString();
+        const QStringList nomes = pasta.names();
+        EXPECT_FALSE(nomes.contains("PDVTMP.001")) << nomes.join(' ').toStdString();
+        EXPECT_EQ(pasta.read("levado"), "checado");
+        if (!nomeTomadoDeNovo) {
+            EXPECT_EQ(nomes, QStringList({"RETAG.001", "levado"}));
+            EXPECT_EQ(pasta.read("RETAG.001"), "novo");
+            continue;
+        }
+        ASSERT_EQ(nomes.size(), 3) << nomes.join(' ').toStdString();
+        EXPECT_EQ(pasta.read("RETAG.001"), "terceiro");
+        const QString guardado = nomes.at(0);
+        EXPECT_TRUE(guardado.startsWith(".RETAG.001.")) << guardado.toStdString();
+        EXPECT_EQ(pasta.read(guardado), "novo");
+        EXPECT_TRUE(msg.endsWith("; guardado como " + pasta.filePath(guardado))) << msg.toStdString();
+    }
 }
 
 TEST(TomaPedido, VanishedRequestOrClaimedNameTakenRefusesTheClaim) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,13 +17,22 @@ QString nomeUnico(const QString& prefixo) {
 
 // A helper running a copy of sleep under a name of its own, so that the process control never
 // meets the test runner or anything else on the machine.
+// `aPastaEstado` is the QUELVANO_STATE_DIR of its environment (none when empty): the installation
+// it belongs to.
 class ProcessoAuxiliar {
 public:
-    explicit ProcessoAuxiliar(const QString& aNome) : nome(aNome), caminho(pasta.filePath(aNome)) {
+    explicit ProcessoAuxiliar(const QString& aNome, const QString& aPastaEstado = QString())
+        : nome(aNome), caminho(pasta.filePath(aNome)) {
         if (!QFile::copy(QStringLiteral("/bin/sleep"), caminho)) {
             return;
         }
         QFile::setPermissions(caminho, QFile::ReadOwner | QFile::ExeOwner);
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.remove(QStringLiteral("QUELVANO_STATE_DIR"));
+        if (!aPastaEstado.isEmpty()) {
+            ambiente.insert(QStringLiteral("QUELVANO_STATE_DIR"), aPastaEstado);
+        }
+        processo.setProcessEnvironment(ambiente);
         processo.start(caminho, {QStringLiteral("60")});
         processo.waitForStarted();
     }
@@ -80,31 +90,59 @@ TEST(Processos, NameMatchesByFileNameOrWholeNameFoldingOnlyAToZ) {
     }
 }
 
-TEST(Processos, KillsEveryProcessOfTheNameWhateverTheCase) {
+TEST(Processos, KillsEveryProcessOfTheNameOverTheStateFolderWhateverTheCase) {
+    QTemporaryDir estado;
     const QString nome = nomeUnico(QStringLiteral("qv-sleep-"));
-    ProcessoAuxiliar a(nome);
-    ProcessoAuxiliar b(nome); // same file name, another folder
-    ProcessoAuxiliar outro(nomeUnico(QStringLiteral("qv-outro-")));
+    ProcessoAuxiliar a(nome, estado.path());
+    ProcessoAuxiliar b(nome, estado.path()); // same file name and state folder, another executable folder
+    ProcessoAuxiliar outro(nomeUnico(QStringLiteral("qv-outro-")), estado.path());
     ASSERT_TRUE(a.rodando() && b.rodando() && outro.rodando());
 
-    EXPECT_TRUE(MataProcesso(nome.toUpper()));
+    EXPECT_TRUE(MataProcesso(nome.toUpper(), estado.path()));
     EXPECT_TRUE(a.morto());
     EXPECT_TRUE(b.morto());
     EXPECT_TRUE(outro.rodando());
 }
 
+// Two installations of the same program on one machine: closing one must not end the other. The
+// state folder tells them apart: the chosen one (also when named through a link), else the
+// executable's folder.
+TEST(Processos, ProcessesOfAnotherStateFolderAreAnotherInstallationAndStayUp) {
+    QTemporaryDir estado, outroEstado, links;
+    const QString vinculo = links.filePath(QStringLiteral("estado"));
+    ASSERT_TRUE(QFile::link(estado.path(), vinculo));
+    const QString nome = nomeUnico(QStringLiteral("qv-sleep-"));
+    ProcessoAuxiliar outraInstalacao(nome, outroEstado.path());
+    ProcessoAuxiliar semEstado(nome); // its state folder is its executable's folder
+    ProcessoAuxiliar propria(nome, vinculo);
+    ASSERT_TRUE(outraInstalacao.rodando() && semEstado.rodando() && propria.rodando());
+    EXPECT_EQ(PastaEstadoDoProcesso(static_cast<pid_t>(propria.processo.processId())),
+              QFileInfo(estado.path()).canonicalFilePath());
+    EXPECT_EQ(PastaEstadoDoProcesso(static_cast<pid_t>(semEstado.processo.processId())),
+              QFileInfo(semEstado.pasta.path()).canonicalFilePath());
+
+    EXPECT_TRUE(MataProcesso(nome, estado.path()));
+    EXPECT_TRUE(propria.morto());
+    EXPECT_TRUE(outraInstalacao.rodando());
+    EXPECT_TRUE(semEstado.rodando());
+
+    EXPECT_TRUE(MataProcesso(nome, semEstado.pasta.path()));
+    EXPECT_TRUE(semEstado.morto());
+    EXPECT_TRUE(outraInstalacao.rodando());
+}
+
 TEST(Processos, WholePathMatchesToo) {
     ProcessoAuxiliar a(nomeUnico(QStringLiteral("qv-sleep-")));
     ASSERT_TRUE(a.rodando());
-    EXPECT_TRUE(MataProcesso(QFileInfo(a.caminho).canonicalFilePath()));
+    EXPECT_TRUE(MataProcesso(QFileInfo(a.caminho).canonicalFilePath(), a.pasta.path()));
     EXPECT_TRUE(a.morto());
 }
 
 TEST(Processos, NoMatchReturnsFalseAndTouchesNothing) {
     ProcessoAuxiliar a(nomeUnico(QStringLiteral("qv-sleep-")));
     ASSERT_TRUE(a.rodando());
-    EXPECT_FALSE(MataProcesso(a.nome + QStringLiteral("x")));
-    EXPECT_FALSE(MataProcesso(QString()));
+    EXPECT_FALSE(MataProcesso(a.nome + QStringLiteral("x"), a.pasta.path()));
+    EXPECT_FALSE(MataProcesso(QString(), a.pasta.path()));
     EXPECT_TRUE(a.rodando());
 }
 

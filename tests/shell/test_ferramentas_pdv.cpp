@@ -7,6 +7,7 @@
 #include "exchange/LeituraPedido.h"
 #include "exchange/SenhaCliente.h"
 #include "exchange/TerminalPDV.h"
+#include "platform/Arquivos.h"
 #include "support/ImpressaoQt.h"
 #include "support/TempFolder.h"
 #include "support/exchange_linhas.h"
@@ -15,12 +16,15 @@
 #include "util/Leitura.h"
 #include "util/xProcs.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -400,6 +404,66 @@ TEST_F(FerramentaPdv, ConsultationIsDroppedAnsweredTakenAndPrinted) {
     EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("Saldo disponível +: R\\$ 1\\.249,60\n"))));
     EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("Mensagem +: NADA CONSTA\n"))));
     EXPECT_TRUE(QDir(recebe).entryList(QDir::Files).isEmpty()) << "the reply is taken away";
+}
+
+// The tool closes its request before renaming it into place: the folder tells of the close of its
+// temporary file, then of the request moved in, and never of a close after that (which would mean
+// the request arrived still open for writing). So the claim that the arrival starts takes it at once.
+TEST_F(FerramentaPdv, RequestIsClosedBeforeItArrivesSoTheFirstClaimTakesIt) {
+    for (int vez = 0; vez < 3; ++vez) {
+        SCOPED_TRACE(vez);
+        const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_GE(::inotify_add_watch(fd, QFile::encodeName(manda).constData(), IN_CLOSE_WRITE | IN_MOVED_TO),
+                  0);
+        QStringList eventos; // "fechado <name>" / "chegou <name>", in order
+        const auto le = [&] {
+            alignas(inotify_event) char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+                for (ssize_t pos = 0; pos < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(buffer + pos);
+                    const QString nome = e->len > 0 ? QFile::decodeName(e->name) : QString();
+                    eventos << ((e->mask & IN_MOVED_TO) ? QStringLiteral("chegou ")
+                                                        : QStringLiteral("fechado ")) +
+                                   nome;
+                    pos += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                }
+            }
+        };
+        inicia({QStringLiteral("consulta"), QStringLiteral("--cliente"), QStringLiteral("52998224725"),
+                QStringLiteral("--pdv"), QStringLiteral("7"), QStringLiteral("--seq"), QStringLiteral("7"),
+                QStringLiteral("--timeout"), QStringLiteral("60")});
+        QDeadlineTimer prazo(30000);
+        while (!eventos.contains(QStringLiteral("chegou RETAG.007")) && !prazo.hasExpired()) {
+            processo.waitForFinished(5);
+            le();
+        }
+        ASSERT_TRUE(eventos.contains(QStringLiteral("chegou RETAG.007"))) << eventos.join('|').toStdString();
+
+        // As the service does on the arrival.
+        const PedidoTomado tomado =
+            TomaPedido(manda, QStringLiteral("RETAG.007"), QStringLiteral("PDVTMP.007"));
+        EXPECT_FALSE(tomado.emEscrita);
+        EXPECT_TRUE(tomado.conteudo.endsWith("\r\n")) << tomado.conteudo.toStdString();
+        ASSERT_TRUE(QFile::remove(QDir(manda).filePath(QStringLiteral("PDVTMP.007"))));
+        DadosConsultaCliente d = clienteMaria();
+        pasta.write(QStringLiteral("recebe/RETTMP.007"), paraCp1252(composta(d, false)));
+        ASSERT_TRUE(QFile::rename(QDir(recebe).filePath(QStringLiteral("RETTMP.007")),
+                                  QDir(recebe).filePath(QStringLiteral("RETAG.007"))));
+        ASSERT_EQ(termina(), 0) << erros.toStdString();
+        le();
+        ::close(fd);
+
+        const qsizetype chegada = eventos.indexOf(QStringLiteral("chegou RETAG.007"));
+        for (qsizetype i = chegada + 1; i < eventos.size(); ++i) {
+            EXPECT_FALSE(eventos.at(i).startsWith(QStringLiteral("fechado ")))
+                << "closed after it arrived: " << eventos.join('|').toStdString();
+        }
+        ASSERT_GE(chegada, 1) << eventos.join('|').toStdString();
+        EXPECT_TRUE(eventos.at(chegada - 1).startsWith(QStringLiteral("fechado PDVNOVO.")))
+            << eventos.join('|').toStdString();
+        EXPECT_TRUE(QDir(manda).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
 }
 
 TEST_F(FerramentaPdv, PasswordCheckUsesTheConfiguredAlphabetAndPrintsTheRawReply) {

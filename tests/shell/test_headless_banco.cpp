@@ -51,9 +51,12 @@ TEST_P(HeadlessBancoForaDoAr, RequestsWaitUntouchedWhileTheDatabaseIsAwayAndAreA
     const QByteArray pedido = arquivoPedido({linhaClienteDemo()});
     inst.deixaPedido(QStringLiteral("RETAG.002"), {linhaClienteDemo()});
     ASSERT_TRUE(servico->esperaErro(ErroReconexao)) << servico->relato().toStdString();
-    // A few more ticks: each adds its line and leaves the request alone.
-    ASSERT_TRUE(esperaAte([&] { return servico->erros().count(ErroReconexao) >= 3; }))
-        << servico->relato().toStdString();
+    // A few more ticks: each tries again and leaves the request alone (the error list counts the
+    // repeated line on its entry).
+    const qsizetype encontradas = servico->saida().count(QStringLiteral("Encontrou Arquivo"));
+    ASSERT_TRUE(esperaAte([&] {
+        return servico->saida().count(QStringLiteral("Encontrou Arquivo")) >= encontradas + 3;
+    })) << servico->relato().toStdString();
     EXPECT_EQ(inst.arquivos(inst.manda), QStringList{QStringLiteral("RETAG.002")});
     EXPECT_EQ(inst.conteudo(inst.manda, QStringLiteral("RETAG.002")), pedido);
     EXPECT_EQ(inst.arquivos(inst.recebe), QStringList{QStringLiteral("RETAG.001")});
@@ -124,8 +127,12 @@ TEST_P(HeadlessBanco, RegisterThatCannotBeReadIsReportedAndTheServiceStillAnswer
     ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.005")); }))
         << servico.relato().toStdString();
     EXPECT_EQ(deCp1252(inst.conteudo(inst.recebe, QStringLiteral("RETAG.005"))).size(), 496);
-    EXPECT_TRUE(esperaAte([&] { return servico.linhasErro().size() > antes; }))
+    // The register fails with the history's own message: the error list counts it on that entry
+    // instead of writing it again. The service goes on answering.
+    inst.deixaPedido(QStringLiteral("RETAG.006"), {linhaClienteDemo()});
+    ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.006")); }))
         << servico.relato().toStdString();
+    EXPECT_EQ(servico.linhasErro().size(), antes) << servico.relato().toStdString();
 
     servico.sinal(SIGTERM);
     ASSERT_TRUE(servico.esperaFim()) << servico.relato().toStdString();

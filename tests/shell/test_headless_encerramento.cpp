@@ -58,9 +58,12 @@ TEST_P(HeadlessEncerramento, SettingsFileStillUnwritableLeavesAServiceOnlyAKillE
     for (int tentativa = 1; tentativa <= 2; ++tentativa) {
         SCOPED_TRACE(tentativa);
         servico.sinal(tentativa == 1 ? SIGTERM : SIGINT);
+        // The same failure again is counted on its entry of the error list, not written again:
+        // a few ticks after the signal tell that it was handled.
+        const qsizetype ticks = servico.saida().count(QStringLiteral("Não Encontrou Arquivo"));
         ASSERT_TRUE(esperaAte([&] {
-            return servico.erros().count(QStringLiteral("Exceção não tratada em bloco protegido: ")) ==
-                   tentativa;
+            return servico.erros().count(QStringLiteral("Exceção não tratada em bloco protegido: ")) == 1 &&
+                   servico.saida().count(QStringLiteral("Não Encontrou Arquivo")) >= ticks + 3;
         })) << servico.relato().toStdString();
         EXPECT_TRUE(servico.rodando());
     }
@@ -103,15 +106,20 @@ TEST_P(HeadlessEncerramento, AutomaticClosingAtTheCurrentMinuteEndsTheService) {
     EXPECT_TRUE(salvos.CodFon());
 }
 
-TEST_P(HeadlessEncerramento, ClosingEndsEveryProcessOfTheSameFileNameAndNoOther) {
+// The leftovers of this installation (its file name, its state folder: here the executable's
+// folder) are ended; a process of another name, or of the same name over another state folder
+// (another installation), is not.
+TEST_P(HeadlessEncerramento, ClosingEndsEveryProcessOfTheSameFileNameAndInstallationAndNoOther) {
     InstalacaoHeadless inst(GetParam());
     inst.gravaSconf();
     const QDir raiz(inst.base.pasta());
     // Started before the service, so the walk in process-id order meets them before itself.
-    auto mesmoNome = iniciaAuxiliar(raiz.filePath(QStringLiteral("aux1")), inst.nomeExe);
-    auto outraCaixa = iniciaAuxiliar(raiz.filePath(QStringLiteral("aux2")), inst.nomeExe.toUpper());
-    auto outroNome =
-        iniciaAuxiliar(raiz.filePath(QStringLiteral("aux3")), inst.nomeExe + QStringLiteral("x"));
+    auto mesmoNome = iniciaAuxiliar(raiz.filePath(QStringLiteral("aux1")), inst.nomeExe, inst.pastaExe);
+    auto outraCaixa =
+        iniciaAuxiliar(raiz.filePath(QStringLiteral("aux2")), inst.nomeExe.toUpper(), inst.pastaExe);
+    auto outroNome = iniciaAuxiliar(raiz.filePath(QStringLiteral("aux3")), inst.nomeExe + QStringLiteral("x"),
+                                    inst.pastaExe);
+    auto outraInstalacao = iniciaAuxiliar(raiz.filePath(QStringLiteral("aux4")), inst.nomeExe);
 
     ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
     ASSERT_TRUE(servico.inicia());
@@ -132,9 +140,49 @@ TEST_P(HeadlessEncerramento, ClosingEndsEveryProcessOfTheSameFileNameAndNoOther)
         ASSERT_TRUE(esperaAte([morto] { return morto->state() == QProcess::NotRunning; }, 5000));
         EXPECT_EQ(morto->exitStatus(), QProcess::CrashExit);
     }
-    EXPECT_EQ(outroNome->state(), QProcess::Running);
-    outroNome->kill();
-    outroNome->waitForFinished();
+    for (QProcess* vivo : {outroNome.get(), outraInstalacao.get()}) {
+        EXPECT_EQ(vivo->state(), QProcess::Running) << vivo->program().toStdString();
+        vivo->kill();
+        vivo->waitForFinished();
+    }
+}
+
+// Two installations of the same program on one machine, each with its folders, database and
+// state folder: closing the one started last leaves the other answering its terminals.
+TEST_P(HeadlessEncerramento, ClosingOneInstallationLeavesAnotherOfTheSameProgramAnswering) {
+    InstalacaoHeadless primeira(GetParam());
+    InstalacaoHeadless segunda(GetParam());
+    primeira.gravaSconf();
+    segunda.gravaSconf();
+    // The second installation's program under the first one's file name, beside its own sconf.xml.
+    const QString exeSegunda = QDir(segunda.pastaExe).filePath(primeira.nomeExe);
+    ASSERT_TRUE(QFile::copy(segunda.exe, exeSegunda));
+    ASSERT_TRUE(QFile::setPermissions(exeSegunda, QFile::permissions(segunda.exe)));
+
+    ProcessoHeadless outra(exeSegunda,
+                           segunda.argumentos({QStringLiteral("--headless"), QStringLiteral("--debug")}),
+                           segunda.ambiente());
+    ASSERT_TRUE(outra.inicia());
+    ASSERT_TRUE(outra.esperaAtivo()) << outra.relato().toStdString();
+    ProcessoHeadless servico(primeira, {QStringLiteral("--headless"), QStringLiteral("--debug")});
+    ASSERT_TRUE(servico.inicia());
+    ASSERT_TRUE(servico.esperaAtivo()) << servico.relato().toStdString();
+    if (outra.pid() > servico.pid()) {
+        GTEST_SKIP() << "process ids wrapped around between the two installations";
+    }
+
+    servico.sinal(SIGTERM);
+    ASSERT_TRUE(servico.esperaFim()) << servico.relato().toStdString();
+    EXPECT_EQ(servico.codigoSaida(), 0);
+
+    EXPECT_TRUE(outra.rodando()) << outra.relato().toStdString();
+    segunda.deixaPedido(QStringLiteral("RETAG.001"), {linhaClienteDemo()});
+    ASSERT_TRUE(esperaAte([&] { return segunda.existe(segunda.recebe, QStringLiteral("RETAG.001")); }))
+        << outra.relato().toStdString();
+    outra.sinal(SIGTERM);
+    ASSERT_TRUE(outra.esperaFim()) << outra.relato().toStdString();
+    EXPECT_EQ(outra.codigoSaida(), 0);
+    EXPECT_EQ(segunda.descricoesLog(), (QStringList{"Abertura", "Fechamento"}));
 }
 
 TEST_P(HeadlessEncerramento, TraceReaderThatGoesAwayDoesNotEndTheService) {

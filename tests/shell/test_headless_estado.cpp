@@ -10,8 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +100,95 @@ TEST_P(HeadlessEstado, AStateFolderThatIsNotThereEndsTheProgramBeforeAnythingEls
     // No connection was made: nothing logged, nothing created.
     EXPECT_TRUE(inst.descricoesLog().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(falta));
+}
+
+// Without a state folder or a runtime folder of the user's, the mark goes beside the executable
+// (where QUELVANO.ini lies), never into a folder every user writes in such as /tmp.
+TEST_P(HeadlessEstado, WithoutStateOrRuntimeFolderTheMarkLivesBesideTheExecutable) {
+    InstalacaoHeadless inst(GetParam());
+    inst.gravaSconf();
+    QStringList ambiente;
+    for (const QString& v : inst.ambiente()) {
+        if (!v.startsWith(QStringLiteral("XDG_RUNTIME_DIR=")) &&
+            !v.startsWith(QStringLiteral("QUELVANO_STATE_DIR="))) {
+            ambiente << v;
+        }
+    }
+    ProcessoHeadless servico(
+        inst.exe, inst.argumentos({QStringLiteral("--headless"), QStringLiteral("--debug")}), ambiente);
+    ASSERT_TRUE(servico.inicia());
+    ASSERT_TRUE(servico.esperaAtivo()) << servico.relato().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(inst.pastaExe).filePath(inst.nomeMarca() + QStringLiteral(".lock"))));
+    EXPECT_TRUE(QDir(QStringLiteral("/tmp")).entryList({inst.nomeMarca() + QStringLiteral("*")}).isEmpty());
+
+    ProcessoHeadless segunda(inst.exe, inst.argumentos({QStringLiteral("--headless")}), ambiente);
+    ASSERT_TRUE(segunda.inicia());
+    ASSERT_TRUE(segunda.esperaFim()) << segunda.relato().toStdString();
+    EXPECT_EQ(segunda.codigoSaida(), 1);
+    EXPECT_EQ(segunda.caixas(), QStringList{QStringLiteral("Informação: ") + TextosInicio::OutraInstancia});
+
+    servico.sinal(SIGTERM);
+    ASSERT_TRUE(servico.esperaFim()) << servico.relato().toStdString();
+    EXPECT_EQ(servico.codigoSaida(), 0);
+}
+
+// A mark that another local user could plant (a folder every user writes in, a mark file of
+// another user, whatever its mode or lock) is a start-up error, before anything else: never a
+// silent start beside another copy, never "another copy runs" for good.
+TEST_P(HeadlessEstado, AMarkThatAnotherUserCouldPlantIsAStartUpError) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to plant a file of another user";
+    }
+    InstalacaoHeadless inst(GetParam());
+    inst.gravaSconf();
+    struct Caso {
+        const char* descricao;
+        mode_t modoPasta;
+        mode_t modoMarca; // 0: no mark planted
+        bool travada;     // held by a process of its own
+        QString trecho;
+    };
+    const Caso casos[] = {
+        {"folder every user writes in", 01777, 0, false,
+         QStringLiteral("outros usuários gravam nessa pasta")},
+        {"another user's mark, private", 0755, 0600, false, QStringLiteral("não é um arquivo deste usuário")},
+        {"another user's mark, open to all and held", 0755, 0666, true,
+         QStringLiteral("não é um arquivo deste usuário")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.descricao);
+        TempFolder estado;
+        ASSERT_EQ(::chmod(QFile::encodeName(estado.path()).constData(), c.modoPasta), 0);
+        const QString marca = estado.filePath(inst.nomeMarca() + QStringLiteral(".lock"));
+        QProcess dono;
+        if (c.modoMarca != 0) {
+            estado.write(inst.nomeMarca() + QStringLiteral(".lock"), "");
+            ASSERT_EQ(::chown(QFile::encodeName(marca).constData(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(marca).constData(), c.modoMarca), 0);
+        }
+        if (c.travada) {
+            dono.start(QStringLiteral("flock"), {marca, QStringLiteral("sleep"), QStringLiteral("60")});
+            ASSERT_TRUE(dono.waitForStarted());
+            ASSERT_TRUE(esperaAte([&] {
+                return QProcess::execute(QStringLiteral("flock"),
+                                         {QStringLiteral("-n"), marca, QStringLiteral("true")}) == 1;
+            }));
+        }
+        ProcessoHeadless servico(inst.exe, inst.argumentos({QStringLiteral("--headless")}),
+                                 comPastaEstado(inst, estado.path()));
+        ASSERT_TRUE(servico.inicia());
+        ASSERT_TRUE(servico.esperaFim()) << servico.relato().toStdString();
+        EXPECT_EQ(servico.codigoSaida(), 1);
+        const QStringList caixas = servico.caixas();
+        ASSERT_EQ(caixas.size(), 1) << servico.relato().toStdString();
+        EXPECT_TRUE(caixas[0].startsWith(QStringLiteral("Quelvano - Erro: "))) << caixas[0].toStdString();
+        EXPECT_TRUE(caixas[0].contains(c.trecho)) << caixas[0].toStdString();
+        EXPECT_TRUE(inst.descricoesLog().isEmpty()) << "started";
+        if (c.travada) {
+            dono.kill();
+            dono.waitForFinished();
+        }
+    }
 }
 
 } // namespace

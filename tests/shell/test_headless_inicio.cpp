@@ -1,8 +1,10 @@
 // The headless program run as a separate process against a real embedded database: start-up,
 // activation, the start-up failures and the single instance.
 
+#include "data/DM.h"
 #include "data/ParametrosComportamento.h"
 #include "platform/VersaoExe.h"
+#include "platform/db/Consulta.h"
 #include "shell/Inicializacao.h"
 #include "support/HeadlessTeste.h"
 #include "support/ImpressaoQt.h"
@@ -276,6 +278,48 @@ TEST_P(HeadlessInicio, RegistryWithoutItsTableAtStartUpLosesNoSavedSetting) {
     EXPECT_TRUE(salvos.PorLoja());
     EXPECT_EQ(salvos.StatusBloqueado(), 1);
     EXPECT_TRUE(salvos.encerramentoAutomatico());
+}
+
+// The registry reader missing at start-up (a cause that can pass): the service starts without a
+// box, says why in the journal, answers a customer of the registry without the check (never 088)
+// and keeps the choice "CheqSAT" in the saved settings.
+TEST_P(HeadlessInicio, RegistryReaderMissingAtStartUpLeavesTheChoiceOnAndAnswersWithoutTheCheck) {
+    InstalacaoHeadless inst(GetParam());
+    const QString registro = QDir(inst.base.pasta()).filePath(QStringLiteral("ccf.mdb"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUELVANO_FIXTURES_DIR "/ccf.mdb"), registro));
+    ASSERT_TRUE(QFile::remove(QDir(inst.pastaExe).filePath(QStringLiteral("quelvano-ccf"))));
+    inst.sconf.campos[15] = registro;
+    inst.sconf.campos[26] = QStringLiteral("CONSULTAR CHEQUES");
+    inst.gravaSconf();
+    inst.gravaIni({{QStringLiteral("integracaoCheques"), QStringLiteral("1")}});
+
+    ProcessoHeadless servico(inst, {QStringLiteral("--headless"), QStringLiteral("--debug")});
+    ASSERT_TRUE(servico.inicia());
+    ASSERT_TRUE(servico.esperaAtivo()) << servico.relato().toStdString();
+    EXPECT_TRUE(servico.caixas().isEmpty()) << servico.relato().toStdString();
+    EXPECT_TRUE(servico.esperaErro(QStringLiteral("Registro de cheques fora do ar")))
+        << servico.relato().toStdString();
+
+    inst.deixaPedido(QStringLiteral("RETAG.001"), {linhaClienteDemo()});
+    ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.001")); }))
+        << servico.relato().toStdString();
+    const QString resposta = deCp1252(inst.conteudo(inst.recebe, QStringLiteral("RETAG.001")));
+    EXPECT_NE(resposta.mid(36, 3), QStringLiteral("088")) << resposta.toStdString();
+    EXPECT_FALSE(resposta.contains(QStringLiteral("CONSULTAR CHEQUES"))) << resposta.toStdString();
+
+    servico.sinal(SIGTERM);
+    ASSERT_TRUE(servico.esperaFim()) << servico.relato().toStdString();
+    EXPECT_EQ(servico.codigoSaida(), 0);
+    ParametrosComportamento salvos;
+    salvos.setPastaIni(inst.pastaExe);
+    salvos.leIni();
+    EXPECT_EQ(salvos.integracaoCheques(), 1);
+    auto dm = inst.base.conectaDM(SconfTeste::firebirdLocal(inst.base.caminho()));
+    db::Consulta q(dm->FCnxGestao);
+    q.setTexto(QStringLiteral("SELECT CHEQSAT FROM TAB_QUELVANO"));
+    q.abre();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.campoTexto(QStringLiteral("CHEQSAT")), QStringLiteral("OUT"));
 }
 
 TEST_P(HeadlessInicio, SecondInstanceIsRefusedAndLeavesTheFirstUntouched) {

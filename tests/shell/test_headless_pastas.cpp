@@ -44,8 +44,8 @@ INSTANCIA_PROGRAMAS_HEADLESS(HeadlessPastas);
 
 // A terminal that has written only columns 1-59 of a consultation (a sale of 2 000,00 against the
 // demo customer's balance of 1 249,60) and still holds the file: the service leaves it alone, tick
-// after tick; once the terminal has written the rest and closed the file, it gets the whole
-// request's answer, once.
+// after tick, and says so once; once the terminal has written the rest and closed the file, it gets
+// the whole request's answer, once.
 TEST_P(HeadlessPastas, RequestStillBeingWrittenIsAnsweredWholeOnceItsTerminalClosesIt) {
     CamposConsulta campos;
     campos.identificador = QStringLiteral("0000000052998224725");
@@ -56,7 +56,14 @@ TEST_P(HeadlessPastas, RequestStillBeingWrittenIsAnsweredWholeOnceItsTerminalClo
     ProcessoComArquivoAberto terminal(caminho, QStringLiteral(">"), pedido.left(59), pedido.mid(59));
     ASSERT_TRUE(terminal.esperaAberto());
 
-    ASSERT_TRUE(esperaAte([&] { return servico->erros().count(AindaAberto) >= 3; }))
+    ASSERT_TRUE(esperaAte([&] { return servico->erros().count(AindaAberto) == 1; }))
+        << servico->relato().toStdString();
+    const qsizetype ticks = servico->saida().count(QStringLiteral("Não Encontrou Arquivo"));
+    ASSERT_TRUE(esperaAte([&] {
+        return servico->saida().count(QStringLiteral("Não Encontrou Arquivo")) >= ticks + 3;
+    })) << servico->relato().toStdString();
+    EXPECT_EQ(servico->erros().count(AindaAberto), 1) << servico->relato().toStdString();
+    EXPECT_FALSE(servico->erros().contains(QStringLiteral("Exceção não tratada")))
         << servico->relato().toStdString();
     EXPECT_EQ(inst.arquivos(inst.manda), QStringList{QStringLiteral("RETAG.001")});
     EXPECT_EQ(inst.conteudo(inst.manda, QStringLiteral("RETAG.001")), pedido.left(59));

@@ -114,15 +114,17 @@ TEST(ProgramaServico, WindowProgramAndServiceProgramExcludeEachOther) {
     }
 }
 
-// The process control ends the processes of the service's own file name; the window program's
-// processes, whose name lacks the final "d", are not its business.
+// The process control ends the processes of the service's own file name over its state folder (here
+// the executable's folder); the window program's processes, whose name lacks the final "d", are not
+// its business, even over the same folder.
 TEST(ProgramaServico, ClosingEndsItsOwnNameAndLeavesTheWindowProgramsName) {
     InstalacaoHeadless inst(ProgramaHeadless::Quelvanod);
     inst.gravaSconf();
     const QDir raiz(inst.base.pasta());
     // Started before the service, so the walk in process-id order meets them before itself.
-    auto mesmoNome = iniciaAuxiliar(raiz.filePath(QStringLiteral("aux1")), inst.nomeExe);
-    auto nomeDaJanela = iniciaAuxiliar(raiz.filePath(QStringLiteral("aux2")), inst.nomeExe.chopped(1));
+    auto mesmoNome = iniciaAuxiliar(raiz.filePath(QStringLiteral("aux1")), inst.nomeExe, inst.pastaExe);
+    auto nomeDaJanela =
+        iniciaAuxiliar(raiz.filePath(QStringLiteral("aux2")), inst.nomeExe.chopped(1), inst.pastaExe);
 
     ProcessoHeadless servico(inst, {QStringLiteral("--debug")});
     ASSERT_TRUE(servico.inicia());

@@ -361,6 +361,38 @@ const QByteArray IniSalvo = "[COMPORTAMENTO]\r\n"
                             "PorLoja=1\r\n"
                             "StatusBloqueado=1\r\n";
 
+// A registry file that is not there yet (its share not mounted at boot) is out for now, not
+// unusable: no start-up error, the start-up runs to its end, the error list says why, and the
+// choice is kept and saved as it was.
+TEST_F(ConfiguracoesNoInicio, RegistryNotThereYetStaysChosenAndTheStartUpGoesOn) {
+    sconf = SconfTeste::firebirdLocal(base.caminho());
+    sconf.campos[15] = raiz.filePath(QStringLiteral("compartilhamento/ccf.mdb"));
+    sconf.campos[23] = manda;
+    sconf.campos[24] = recebe;
+    escreveIni(IniSalvo);
+    criaServico();
+
+    EXPECT_FALSE(inicia().encerrar);
+    EXPECT_TRUE(textos().isEmpty()) << textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(servico->parametros.integracaoCheques(), 1);
+    EXPECT_TRUE(servico->registroCheques.foraDoAr());
+    ASSERT_EQ(servico->dm.MTabErro.quantidade(), 1);
+    const QString entrada = servico->dm.MTabErro.valor(0, QStringLiteral("DES_ERRO"));
+    EXPECT_TRUE(entrada.contains(QStringLiteral(" - Registro de cheques fora do ar")))
+        << entrada.toStdString();
+    EXPECT_EQ(descricoesLog().last(), TextosInicio::LogAbertura);
+
+    TEncerramento encerramento(
+        *servico, *log,
+        [this](const QString& nome) {
+            processosMortos << nome;
+            return true;
+        },
+        QStringLiteral("quelvano"));
+    EXPECT_TRUE(encerramento.FormClose());
+    EXPECT_EQ(conteudoDe(caminhoIni()), IniSalvo);
+}
+
 TEST_F(ConfiguracoesNoInicio, RegistryThatCannotBeUsedGoesBackToNoneAndEveryOtherSettingIsKept) {
     struct Caso {
         const char* nome;
@@ -383,7 +415,6 @@ TEST_F(ConfiguracoesNoInicio, RegistryThatCannotBeUsedGoesBackToNoneAndEveryOthe
          {},
          "Tabela CCF não encontrada"},
         {"wrong password", grava("ccf.mdb", fixture("ccf.mdb")), "Errada#26", "Senha inválida"},
-        {"missing file", pastaRegistros.filePath("nenhum.mdb"), {}, "não encontrado"},
         {"a folder", pastaRegistros.filePath("pasta.mdb"), {}, "não é um arquivo"},
         {"not an Access database",
          grava("texto.mdb", fixture("not_access.mdb")),

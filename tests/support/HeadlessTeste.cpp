@@ -367,11 +367,18 @@ bool ProcessoHeadless::terminouNormalmente() const {
     return processo_.state() == QProcess::NotRunning && processo_.exitStatus() == QProcess::NormalExit;
 }
 
-std::unique_ptr<QProcess> iniciaAuxiliar(const QString& pasta, const QString& nome) {
+std::unique_ptr<QProcess> iniciaAuxiliar(const QString& pasta, const QString& nome,
+                                         const QString& pastaEstado) {
     QDir().mkpath(pasta);
     const QString caminho = QDir(pasta).filePath(nome);
     copiaExecutavel(QStringLiteral("/bin/sleep"), caminho);
     auto p = std::make_unique<QProcess>();
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.remove(QStringLiteral("QUELVANO_STATE_DIR"));
+    if (!pastaEstado.isEmpty()) {
+        ambiente.insert(QStringLiteral("QUELVANO_STATE_DIR"), pastaEstado);
+    }
+    p->setProcessEnvironment(ambiente);
     p->start(caminho, {QStringLiteral("60")});
     if (!p->waitForStarted(10000)) {
         throw std::runtime_error(("cannot start " + caminho).toStdString());

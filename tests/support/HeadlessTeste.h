@@ -149,5 +149,7 @@ private:
 };
 
 // A copy of /bin/sleep under `nome` in `pasta`, run for a minute: a stranger process whose
-// executable has a chosen file name.
-std::unique_ptr<QProcess> iniciaAuxiliar(const QString& pasta, const QString& nome);
+// executable has a chosen file name. With `pastaEstado`, it runs over that state folder
+// (QUELVANO_STATE_DIR), as a leftover of that installation would.
+std::unique_ptr<QProcess> iniciaAuxiliar(const QString& pasta, const QString& nome,
+                                         const QString& pastaEstado = QString());

@@ -129,17 +129,17 @@ void verificaArquivo(const QString& arquivo, const QString& senha) {
         if (e == ENOENT || e == ENOTDIR) {
             throw EBancoDados(
                 QStringLiteral("Arquivo do banco de dados Access não encontrado: %1").arg(arquivo),
-                EBancoDados::Tipo::Conexao);
+                EBancoDados::Tipo::Conexao, ConexaoAccess::CodigoArquivoInacessivel);
         }
         throw EBancoDados(QStringLiteral("Não foi possível abrir o arquivo do banco de dados Access %1: %2")
                               .arg(arquivo, textoErro(e)),
-                          EBancoDados::Tipo::Conexao);
+                          EBancoDados::Tipo::Conexao, ConexaoAccess::CodigoArquivoInacessivel);
     }
     struct stat st {};
     if (::fstat(fd.fd(), &st) != 0) {
         throw EBancoDados(QStringLiteral("Não foi possível abrir o arquivo do banco de dados Access %1: %2")
                               .arg(arquivo, textoErro(errno)),
-                          EBancoDados::Tipo::Conexao);
+                          EBancoDados::Tipo::Conexao, ConexaoAccess::CodigoArquivoInacessivel);
     }
     if (!S_ISREG(st.st_mode)) {
         throw EBancoDados(QStringLiteral("%1 não é um arquivo de banco de dados Access").arg(arquivo),
@@ -151,7 +151,7 @@ void verificaArquivo(const QString& arquivo, const QString& senha) {
         throw EBancoDados(
             QStringLiteral("O arquivo do banco de dados Access %1 está bloqueado por outro processo")
                 .arg(arquivo),
-            EBancoDados::Tipo::Conexao);
+            EBancoDados::Tipo::Conexao, ConexaoAccess::CodigoArquivoInacessivel);
     }
     if (st.st_size == 0) {
         throw EBancoDados(
@@ -171,7 +171,7 @@ void verificaArquivo(const QString& arquivo, const QString& senha) {
             }
             throw EBancoDados(QStringLiteral("Não foi possível ler o arquivo do banco de dados Access %1: %2")
                                   .arg(arquivo, textoErro(errno)),
-                              EBancoDados::Tipo::Conexao);
+                              EBancoDados::Tipo::Conexao, ConexaoAccess::CodigoArquivoInacessivel);
         }
         if (n == 0) {
             break;

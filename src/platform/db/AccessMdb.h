@@ -50,6 +50,10 @@ private:
 class ConexaoAccess {
 public:
     static constexpr const char* DriverMSacc = "MSacc";
+    // The engine code (EBancoDados::codigoMotor) of a file that cannot be reached now: missing,
+    // unreadable, or held exclusively by another program. A share not mounted yet, or a file
+    // being replaced, is there at a later attempt; every other refusal is about the file itself.
+    static constexpr std::int64_t CodigoArquivoInacessivel = 1;
 
     ConexaoAccess();
     ~ConexaoAccess();

@@ -1,6 +1,7 @@
 #include "platform/db/ConexaoAccessIsolada.h"
 
 #include "platform/ExePath.h"
+#include "platform/db/AccessMdb.h"
 #include "platform/db/ProtocoloAccess.h"
 #include "util/Erro.h"
 
@@ -41,6 +42,11 @@ bool tipoValido(int tipo) {
 } // namespace
 
 ConexaoAccessIsolada::ConexaoAccessIsolada() = default;
+
+bool ConexaoAccessIsolada::falhaPassageira(const EBancoDados& e) {
+    return e.codigoMotor() == ConexaoAccess::CodigoArquivoInacessivel ||
+           e.codigoMotor() == CodigoLeitorFalhou;
+}
 
 ConexaoAccessIsolada::~ConexaoAccessIsolada() {
     fecha();
@@ -161,7 +167,7 @@ void ConexaoAccessIsolada::iniciaLeitor() {
         throw EBancoDados(
             QStringLiteral("Não foi possível iniciar o leitor do banco de dados Access (%1): %2")
                 .arg(programa, erro),
-            EBancoDados::Tipo::Conexao);
+            EBancoDados::Tipo::Conexao, CodigoLeitorFalhou);
     }
     leitor_ = std::move(leitor);
     recebidos_.clear();
@@ -236,7 +242,7 @@ void ConexaoAccessIsolada::falhaLeitor(const QString& motivo) {
     }
     recebidos_.clear();
     arquivoNoLeitor_ = false;
-    throw EBancoDados(motivo);
+    throw EBancoDados(motivo, EBancoDados::Tipo::Comando, CodigoLeitorFalhou);
 }
 
 void ConexaoAccessIsolada::encerraLeitor() noexcept {

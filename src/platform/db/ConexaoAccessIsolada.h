@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/ParametrosConexao.h"
+#include "util/Erro.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +27,14 @@ namespace db {
 class ConexaoAccessIsolada {
 public:
     static constexpr const char* NomePrograma = "quelvano-ccf";
+    // The engine code (EBancoDados::codigoMotor) of the reader's own failures: it could not start,
+    // ended, did not answer in time, or answered something that is not a reply.
+    static constexpr std::int64_t CodigoLeitorFalhou = 2;
+
+    // Whether a failure of this connection may not be met again later: the file could not be
+    // reached (ConexaoAccess::CodigoArquivoInacessivel) or the reader failed. A file that is not an
+    // Access file, a wrong password or a missing table stays as it is until someone mends it.
+    static bool falhaPassageira(const EBancoDados& e);
     // Time a reader has to start and to answer one request.
     static constexpr int PrazoPadraoMs = 5000;
 

@@ -21,6 +21,15 @@ void TabelaMemoria::acrescenta(const QString& coluna, const QString& valor) {
     atual_ = quantidade() - 1;
 }
 
+void TabelaMemoria::descartaPrimeira() {
+    if (linhas_.isEmpty()) {
+        return;
+    }
+    linhas_.removeFirst();
+    ++descartadas_;
+    atual_ = atual_ > 0 ? atual_ - 1 : (linhas_.isEmpty() ? -1 : 0);
+}
+
 QString TabelaMemoria::valor(int linha, const QString& coluna) const {
     const int i = indice(coluna);
     if (linha < 0 || linha >= quantidade()) {

@@ -25,6 +25,11 @@ public:
     // Empty for a row that does not exist; raises EBancoDados for an unknown column.
     QString valor(int linha, const QString& coluna) const;
     int linhaAtual() const { return atual_; }
+    // Removes the oldest row (nothing when empty); the rows after it move up by one.
+    void descartaPrimeira();
+    // How many rows were removed from the front since the table was made: row i now is the
+    // (descartadas() + i)-th row ever added.
+    qint64 descartadas() const { return descartadas_; }
 
 private:
     int indice(const QString& coluna) const;
@@ -32,6 +37,7 @@ private:
     QList<Coluna> colunas_;
     QList<QStringList> linhas_;
     int atual_ = -1;
+    qint64 descartadas_ = 0;
 };
 
 } // namespace db

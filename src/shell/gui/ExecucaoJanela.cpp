@@ -62,8 +62,14 @@ int ExecutaJanela(int argc, char* argv[], bool depuracao) {
         mensagens.MensagemErro(erro);
         return 1;
     }
-    if (ProgramaEstaRodando(QStringLiteral("TFrmPrincipal"))) {
+    QString erroMarca;
+    if (ProgramaEstaRodando(QStringLiteral("TFrmPrincipal"), erroMarca)) {
         mensagens.MensagemInformacao(TextosInicio::OutraInstancia);
+        return 1;
+    }
+    if (!erroMarca.isEmpty()) {
+        // Running without the mark could put two copies over the same folders.
+        mensagens.MensagemErro(erroMarca);
         return 1;
     }
 

@@ -162,7 +162,8 @@ void ModeloConsulta::sincroniza() {
 // ModeloErros
 
 ModeloErros::ModeloErros(const db::TabelaMemoria& tabela, QObject* parent)
-    : QAbstractTableModel(parent), tabela_(tabela), linhas_(tabela.quantidade()) {}
+    : QAbstractTableModel(parent), tabela_(tabela), linhas_(tabela.quantidade()),
+      descartadas_(tabela.descartadas()) {}
 
 int ModeloErros::rowCount(const QModelIndex& pai) const {
     return pai.isValid() ? 0 : linhas_;
@@ -190,6 +191,14 @@ QVariant ModeloErros::headerData(int secao, Qt::Orientation orientacao, int pape
 }
 
 void ModeloErros::sincroniza() {
+    const qint64 saidas = tabela_.descartadas() - descartadas_;
+    descartadas_ = tabela_.descartadas();
+    if (saidas > 0 && linhas_ > 0) {
+        const int n = static_cast<int>(std::min<qint64>(saidas, linhas_));
+        beginRemoveRows({}, 0, n - 1);
+        linhas_ -= n;
+        endRemoveRows();
+    }
     const int atual = tabela_.quantidade();
     if (atual > linhas_) {
         beginInsertRows({}, linhas_, atual - 1);

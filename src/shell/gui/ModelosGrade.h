@@ -85,12 +85,13 @@ public:
     QVariant data(const QModelIndex& indice, int papel) const override;
     QVariant headerData(int secao, Qt::Orientation orientacao, int papel) const override;
 
-    // New rows of the table become rows of the model.
+    // New rows of the table become rows of the model, and the oldest rows the table let go leave it.
     void sincroniza();
 
 private:
     const db::TabelaMemoria& tabela_;
     int linhas_ = 0;
+    qint64 descartadas_ = 0;
 };
 
 // Paints the cells of DBGridQuelvano exactly as DBGridQuelvanoAparenciaCelula says: background,
