@@ -1,6 +1,11 @@
 #include "ProxyContagem.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
+#include <deque>
+#include <string>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -47,11 +52,15 @@ int conectaDestino(const QString& host, int porta) {
     return fd;
 }
 
+using Relogio = std::chrono::steady_clock;
+
 // One relayed connection.
 struct Par {
     int cliente = -1;
     int servidor = -1;
     bool servidorFalou = true; // the next client bytes begin an exchange
+    // What the server said, held back until its time to reach the client.
+    std::deque<std::pair<Relogio::time_point, std::string>> aoCliente;
 };
 
 // Writes everything (blocking; both ends are local).
@@ -72,7 +81,8 @@ bool escreveTudo(int fd, const char* dados, ssize_t n) {
 
 } // namespace
 
-ProxyContagem::ProxyContagem(const QString& host, int porta) : host_(host), portaDestino_(porta) {
+ProxyContagem::ProxyContagem(const QString& host, int porta, int atrasoMs)
+    : host_(host), portaDestino_(porta), atrasoMs_(atrasoMs) {
     escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (escuta_ < 0) {
         falhaSistema("socket");
@@ -120,7 +130,18 @@ void ProxyContagem::executa() {
             fds.push_back({p.cliente, POLLIN, 0});
             fds.push_back({p.servidor, POLLIN, 0});
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        // Until the next held-back answer is due, if any.
+        int espera = -1;
+        for (const Par& p : pares) {
+            if (!p.aoCliente.empty()) {
+                const auto falta = std::chrono::ceil<std::chrono::milliseconds>(p.aoCliente.front().first -
+                                                                                Relogio::now())
+                                       .count();
+                const int ms = falta < 0 ? 0 : static_cast<int>(falta);
+                espera = espera < 0 ? ms : std::min(espera, ms);
+            }
+        }
+        if (::poll(fds.data(), fds.size(), espera) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -148,12 +169,21 @@ void ProxyContagem::executa() {
             }
             if (rs != 0 && !fechar[i]) {
                 const ssize_t n = ::recv(p.servidor, buffer, sizeof buffer, 0);
-                if (n <= 0 || !escreveTudo(p.cliente, buffer, n)) {
+                if (n <= 0) {
                     fechar[i] = true;
                 } else {
                     p.servidorFalou = true;
                     bytesServidor_ += static_cast<std::uint64_t>(n);
+                    p.aoCliente.emplace_back(Relogio::now() + std::chrono::milliseconds(atrasoMs_),
+                                             std::string(buffer, static_cast<std::size_t>(n)));
                 }
+            }
+            while (!fechar[i] && !p.aoCliente.empty() && p.aoCliente.front().first <= Relogio::now()) {
+                const std::string& dados = p.aoCliente.front().second;
+                if (!escreveTudo(p.cliente, dados.data(), static_cast<ssize_t>(dados.size()))) {
+                    fechar[i] = true;
+                }
+                p.aoCliente.pop_front();
             }
         }
         for (std::size_t i = pares.size(); i-- > 0;) {
@@ -171,7 +201,10 @@ void ProxyContagem::executa() {
                 if (s < 0) {
                     ::close(c);
                 } else {
-                    pares.push_back({c, s, true});
+                    Par par;
+                    par.cliente = c;
+                    par.servidor = s;
+                    pares.push_back(std::move(par));
                     ++conexoes_;
                 }
             }

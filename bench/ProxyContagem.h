@@ -9,7 +9,9 @@
 // time a client sends after the server has spoken on that connection (or first), one exchange
 // begins. A client that waits for each answer, as the database client does, thus makes one per
 // round trip; a far-away database costs one network delay per exchange. Runs in a thread of its
-// own, so the clients may be in this process.
+// own, so the clients may be in this process. With a delay, whatever the server says reaches the
+// client that many milliseconds later: each exchange then costs one round trip to a database that
+// far away.
 class ProxyContagem {
 public:
     struct Contagem {
@@ -20,7 +22,7 @@ public:
     };
 
     // Relays to `host`:`porta`; raises std::runtime_error when it cannot listen.
-    ProxyContagem(const QString& host, int porta);
+    ProxyContagem(const QString& host, int porta, int atrasoMs = 0);
     ~ProxyContagem();
     ProxyContagem(const ProxyContagem&) = delete;
     ProxyContagem& operator=(const ProxyContagem&) = delete;
@@ -33,6 +35,7 @@ private:
 
     QString host_;
     int portaDestino_;
+    int atrasoMs_ = 0;
     int escuta_ = -1;
     int porta_ = 0;
     int parada_[2] = {-1, -1};
