@@ -2,20 +2,20 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <chrono>
-#include <deque>
-#include <string>
-#include <utility>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -134,9 +134,9 @@ void ProxyContagem::executa() {
         int espera = -1;
         for (const Par& p : pares) {
             if (!p.aoCliente.empty()) {
-                const auto falta = std::chrono::ceil<std::chrono::milliseconds>(p.aoCliente.front().first -
-                                                                                Relogio::now())
-                                       .count();
+                const auto falta =
+                    std::chrono::ceil<std::chrono::milliseconds>(p.aoCliente.front().first - Relogio::now())
+                        .count();
                 const int ms = falta < 0 ? 0 : static_cast<int>(falta);
                 espera = espera < 0 ? ms : std::min(espera, ms);
             }

@@ -865,7 +865,8 @@ int executa(const Opcoes& o) {
         enderecoServidor = srv->endereco;
         bool ok = false;
         const int porta = srv->endereco.section(u'/', 1, 1).toInt(&ok);
-        proxy = std::make_unique<ProxyContagem>(srv->endereco.section(u'/', 0, 0), ok ? porta : 3050, o.atrasoMs);
+        proxy =
+            std::make_unique<ProxyContagem>(srv->endereco.section(u'/', 0, 0), ok ? porta : 3050, o.atrasoMs);
         srv->endereco = QStringLiteral("127.0.0.1/%1").arg(proxy->porta());
     }
     imprime("database: %s; rows already today: %d; files: %d; page buffers: %d; load average: %s\n",

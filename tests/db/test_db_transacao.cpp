@@ -50,8 +50,9 @@ protected:
     std::vector<std::pair<bool, int>> transacoesNoMotor(Conexao& c) {
         const std::int64_t sessao = um(c, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
         Consulta q(outra_);
-        q.setTexto(QStringLiteral("SELECT MON$READ_ONLY AS RO, MON$ISOLATION_MODE AS ISO FROM MON$TRANSACTIONS "
-                                  "WHERE MON$ATTACHMENT_ID = :S"));
+        q.setTexto(
+            QStringLiteral("SELECT MON$READ_ONLY AS RO, MON$ISOLATION_MODE AS ISO FROM MON$TRANSACTIONS "
+                           "WHERE MON$ATTACHMENT_ID = :S"));
         q.setParametro(QStringLiteral("S"), sessao);
         std::vector<std::pair<bool, int>> r;
         for (q.abre(); !q.eof(); q.proximo()) {
@@ -126,7 +127,8 @@ TEST_F(TransacaoConexao, FailedCommitWritesNothingAndDropsTheAppliedRow) {
     reg.setCampo(QStringLiteral("COD_LOJA"), std::int64_t{3});
     reg.aplicaAtualizacoes();
     EXPECT_EQ(reg.linhasCarregadas(), 1);
-    falhas->arma(ChamadaDriver::Confirma, 1, EBancoDados(QStringLiteral("falha forçada"), EBancoDados::Tipo::Transacao));
+    falhas->arma(ChamadaDriver::Confirma, 1,
+                 EBancoDados(QStringLiteral("falha forçada"), EBancoDados::Tipo::Transacao));
     EXPECT_THROW(c.confirmaTransacao(), EBancoDados);
     EXPECT_FALSE(c.emTransacao());
     EXPECT_EQ(linhasVistasDeFora(), 0);
@@ -180,7 +182,9 @@ TEST_F(TransacaoConexao, BeginChecksTheSessionAndReplacesOneThatDoesNotServe) {
         std::function<void(Conexao&, teste::FalhasDriver&)> antes;
         bool mantida;
     };
-    const auto sessaoDe = [](Conexao& c) { return um(c, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")); };
+    const auto sessaoDe = [](Conexao& c) {
+        return um(c, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    };
     const Caso casos[] = {
         {"serves", [](Conexao&, teste::FalhasDriver&) {}, true},
         {"closed", [](Conexao& c, teste::FalhasDriver&) { c.fecha(); }, false},

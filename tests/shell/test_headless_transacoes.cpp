@@ -27,15 +27,16 @@ public:
     // transaction, and with it a fresh picture of the monitoring tables.
     std::vector<TransacaoVista> transacoesDe(qint64 pid) {
         db::Consulta q(dm_->FCnxGestao);
-        q.setTexto(QStringLiteral(
-            "SELECT T.MON$TRANSACTION_ID AS NUMERO, T.MON$READ_ONLY AS SOMENTE_LEITURA, "
-            "T.MON$ISOLATION_MODE AS ISOLAMENTO FROM MON$TRANSACTIONS T "
-            "JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = T.MON$ATTACHMENT_ID "
-            "WHERE A.MON$REMOTE_PID = :PID"));
+        q.setTexto(
+            QStringLiteral("SELECT T.MON$TRANSACTION_ID AS NUMERO, T.MON$READ_ONLY AS SOMENTE_LEITURA, "
+                           "T.MON$ISOLATION_MODE AS ISOLAMENTO FROM MON$TRANSACTIONS T "
+                           "JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = T.MON$ATTACHMENT_ID "
+                           "WHERE A.MON$REMOTE_PID = :PID"));
         q.setParametro(QStringLiteral("PID"), std::int64_t{pid});
         std::vector<TransacaoVista> r;
         for (q.abre(); !q.eof(); q.proximo()) {
-            r.push_back({q.campoInteiro(QStringLiteral("NUMERO")), q.campoInteiro(QStringLiteral("SOMENTE_LEITURA")) == 1,
+            r.push_back({q.campoInteiro(QStringLiteral("NUMERO")),
+                         q.campoInteiro(QStringLiteral("SOMENTE_LEITURA")) == 1,
                          static_cast<int>(q.campoInteiro(QStringLiteral("ISOLAMENTO")))});
         }
         return r;
@@ -57,8 +58,8 @@ public:
         db::Conexao& c = dm_->FCnxGestao;
         c.iniciaTransacaoMantendoSessao();
         db::Consulta atualiza(c);
-        atualiza.setTexto(QStringLiteral(
-            "UPDATE TAB_CLIENTE SET NUM_FONE = NUM_FONE WHERE NUM_CGC = '52998224725'"));
+        atualiza.setTexto(
+            QStringLiteral("UPDATE TAB_CLIENTE SET NUM_FONE = NUM_FONE WHERE NUM_CGC = '52998224725'"));
         atualiza.executa();
         db::Consulta numero(c);
         numero.setTexto(QStringLiteral("SELECT CURRENT_TRANSACTION AS N FROM RDB$DATABASE"));
@@ -84,9 +85,8 @@ private:
 ::testing::AssertionResult nenhumaRetemVersoes(const std::vector<TransacaoVista>& transacoes) {
     for (const TransacaoVista& t : transacoes) {
         if (!t.somenteLeitura || (t.isolamento != 2 && t.isolamento != 3)) {
-            return ::testing::AssertionFailure()
-                   << "transaction " << t.numero << " read-only " << t.somenteLeitura << " isolation "
-                   << t.isolamento;
+            return ::testing::AssertionFailure() << "transaction " << t.numero << " read-only "
+                                                 << t.somenteLeitura << " isolation " << t.isolamento;
         }
     }
     return ::testing::AssertionSuccess();
@@ -98,7 +98,8 @@ TEST(HeadlessTransacoes, NoTransactionHoldsBackOldRecordVersionsBetweenFilesOrWh
         GTEST_SKIP() << teste::motivoSemServidor().toStdString();
     }
     inst.gravaSconf();
-    ProcessoHeadless servico(inst, inst.argumentos({QStringLiteral("--headless"), QStringLiteral("--debug")}));
+    ProcessoHeadless servico(inst,
+                             inst.argumentos({QStringLiteral("--headless"), QStringLiteral("--debug")}));
     ASSERT_TRUE(servico.inicia());
     ASSERT_TRUE(servico.esperaAtivo()) << servico.relato().toStdString();
     Monitor monitor(inst);

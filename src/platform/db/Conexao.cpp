@@ -138,7 +138,8 @@ bool Conexao::mantemOuReabre() {
 
 bool Conexao::iniciaTransacaoMantendoSessao() {
     if (d->transacao) {
-        throw EBancoDados(QStringLiteral("A conexão já tem uma transação aberta"), EBancoDados::Tipo::Transacao);
+        throw EBancoDados(QStringLiteral("A conexão já tem uma transação aberta"),
+                          EBancoDados::Tipo::Transacao);
     }
     if (d->sessao && !d->perdida && !arquivoTrocado()) {
         try {
@@ -180,7 +181,8 @@ void Conexao::desfazTransacao() noexcept {
 void Conexao::encerraTransacao(bool confirma) {
     if (!d->transacao) {
         if (confirma) {
-            throw EBancoDados(QStringLiteral("A conexão não tem transação aberta"), EBancoDados::Tipo::Transacao);
+            throw EBancoDados(QStringLiteral("A conexão não tem transação aberta"),
+                              EBancoDados::Tipo::Transacao);
         }
         return;
     }

@@ -155,10 +155,9 @@ struct Consulta::Impl {
             return false;
         }
         if (acrescentadas.quantidade() > 0 &&
-            acrescentadas.reencontrada(buscadas.linha(buscadas.quantidade() - 1),
-                                       [this](int c, const ValorLido& b, const ValorLido& a) {
-                                           return mesmoValor(c, b, a);
-                                       })) {
+            acrescentadas.reencontrada(
+                buscadas.linha(buscadas.quantidade() - 1),
+                [this](int c, const ValorLido& b, const ValorLido& a) { return mesmoValor(c, b, a); })) {
             buscadas.descartaUltima();
             return true;
         }
@@ -538,13 +537,17 @@ void Consulta::aplicaAtualizacoes() {
     d->naSessao([&] {
         Transacao* transacao = d->transacaoDaConexao();
         if (transacao != nullptr) {
-            d->acrescentadas.aplica([transacao](const QString& sql,
-                                                const std::vector<Valor>& valores) { transacao->executa(sql, valores); },
-                                    true);
+            d->acrescentadas.aplica(
+                [transacao](const QString& sql, const std::vector<Valor>& valores) {
+                    transacao->executa(sql, valores);
+                },
+                true);
         } else {
             Sessao& sessao = d->sessao();
             d->acrescentadas.aplica(
-                [&sessao](const QString& sql, const std::vector<Valor>& valores) { sessao.executa(sql, valores); },
+                [&sessao](const QString& sql, const std::vector<Valor>& valores) {
+                    sessao.executa(sql, valores);
+                },
                 false);
         }
     });

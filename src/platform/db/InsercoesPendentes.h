@@ -64,7 +64,7 @@ private:
         Linha valores;
         std::vector<bool> definidos; // the columns that were set: only they are sent
         Estado estado = Estado::Inserindo;
-        bool naTransacao = false; // applied in a transaction not ended yet
+        bool naTransacao = false;  // applied in a transaction not ended yet
         bool reencontrada = false; // fetched once already, and left out
     };
 
