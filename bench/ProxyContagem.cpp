@@ -1,18 +1,22 @@
 #include "ProxyContagem.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,12 +53,16 @@ int conectaDestino(const QString& host, int porta) {
     return fd;
 }
 
+using Relogio = std::chrono::steady_clock;
+
 // One relayed connection.
 struct Par {
     int cliente = -1;
     int servidor = -1;         // -1: accepted during an outage, never relayed
     bool servidorFalou = true; // the next client bytes begin an exchange
     bool morto = false;        // blackholed: neither end is read or written again
+    // What the server said, held back until its time to reach the client.
+    std::deque<std::pair<Relogio::time_point, std::string>> aoCliente;
 };
 
 // What the relay's thread is asked through its pipe.
@@ -81,7 +89,8 @@ bool escreveTudo(int fd, const char* dados, ssize_t n) {
 
 } // namespace
 
-ProxyContagem::ProxyContagem(const QString& host, int porta) : host_(host), portaDestino_(porta) {
+ProxyContagem::ProxyContagem(const QString& host, int porta, int atrasoMs)
+    : host_(host), portaDestino_(porta), atrasoMs_(atrasoMs) {
     escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (escuta_ < 0) {
         falhaSistema("socket");
@@ -149,7 +158,18 @@ void ProxyContagem::executa() {
             fds.push_back({p.morto ? -1 : p.cliente, POLLIN, 0});
             fds.push_back({p.morto ? -1 : p.servidor, POLLIN, 0});
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        // Until the next held-back answer is due, if any.
+        int espera = -1;
+        for (const Par& p : pares) {
+            if (!p.morto && !p.aoCliente.empty()) {
+                const auto falta =
+                    std::chrono::ceil<std::chrono::milliseconds>(p.aoCliente.front().first - Relogio::now())
+                        .count();
+                const int ms = falta < 0 ? 0 : static_cast<int>(falta);
+                espera = espera < 0 ? ms : std::min(espera, ms);
+            }
+        }
+        if (::poll(fds.data(), fds.size(), espera) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -163,6 +183,7 @@ void ProxyContagem::executa() {
             if (comando == Cortar || comando == Interromper) {
                 for (Par& p : pares) {
                     p.morto = true;
+                    p.aoCliente.clear(); // held-back answers are lost with the link
                 }
             }
             if (comando == Interromper || comando == Restabelecer) {
@@ -193,12 +214,21 @@ void ProxyContagem::executa() {
             }
             if (rs != 0 && !fechar[i]) {
                 const ssize_t n = ::recv(p.servidor, buffer, sizeof buffer, 0);
-                if (n <= 0 || !escreveTudo(p.cliente, buffer, n)) {
+                if (n <= 0) {
                     fechar[i] = true;
                 } else {
                     p.servidorFalou = true;
                     bytesServidor_ += static_cast<std::uint64_t>(n);
+                    p.aoCliente.emplace_back(Relogio::now() + std::chrono::milliseconds(atrasoMs_),
+                                             std::string(buffer, static_cast<std::size_t>(n)));
                 }
+            }
+            while (!fechar[i] && !p.aoCliente.empty() && p.aoCliente.front().first <= Relogio::now()) {
+                const std::string& dados = p.aoCliente.front().second;
+                if (!escreveTudo(p.cliente, dados.data(), static_cast<ssize_t>(dados.size()))) {
+                    fechar[i] = true;
+                }
+                p.aoCliente.pop_front();
             }
         }
         for (std::size_t i = pares.size(); i-- > 0;) {
@@ -211,7 +241,10 @@ void ProxyContagem::executa() {
         if (fds[1].revents & POLLIN) {
             const int c = ::accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC);
             if (c >= 0 && interrompida) {
-                pares.push_back({c, -1, true, true});
+                Par par;
+                par.cliente = c;
+                par.morto = true;
+                pares.push_back(std::move(par));
                 ++conexoes_;
             } else if (c >= 0) {
                 semAtraso(c);
@@ -219,7 +252,10 @@ void ProxyContagem::executa() {
                 if (s < 0) {
                     ::close(c);
                 } else {
-                    pares.push_back({c, s, true});
+                    Par par;
+                    par.cliente = c;
+                    par.servidor = s;
+                    pares.push_back(std::move(par));
                     ++conexoes_;
                 }
             }

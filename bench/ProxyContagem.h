@@ -9,7 +9,9 @@
 // time a client sends after the server has spoken on that connection (or first), one exchange
 // begins. A client that waits for each answer, as the database client does, thus makes one per
 // round trip; a far-away database costs one network delay per exchange. Runs in a thread of its
-// own, so the clients may be in this process.
+// own, so the clients may be in this process. With a delay, whatever the server says reaches the
+// client that many milliseconds later: each exchange then costs one round trip to a database that
+// far away.
 //
 // It can also play a network that fails without closing anything, as a dropped WAN link or a lost
 // VPN/NAT state does: a cut session is blackholed (nothing passes either way, nothing is closed),
@@ -25,7 +27,7 @@ public:
     };
 
     // Relays to `host`:`porta`; raises std::runtime_error when it cannot listen.
-    ProxyContagem(const QString& host, int porta);
+    ProxyContagem(const QString& host, int porta, int atrasoMs = 0);
     ~ProxyContagem();
     ProxyContagem(const ProxyContagem&) = delete;
     ProxyContagem& operator=(const ProxyContagem&) = delete;
@@ -45,6 +47,7 @@ private:
 
     QString host_;
     int portaDestino_;
+    int atrasoMs_ = 0;
     int escuta_ = -1;
     int porta_ = 0;
     int parada_[2] = {-1, -1};

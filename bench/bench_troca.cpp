@@ -5,11 +5,13 @@
 // beforehand, one tick over all of them, with four rules for the connection before each file.
 //
 //   bench_troca [--quick] [--files N] [--floor-files F] [--rows R] [--tcp] [--latency M]
-//               [--window W] [--buffers P] [--idle S] [--quelvano PATH] [--no-floor] [--no-service]
+//               [--delay-ms D] [--window W] [--buffers P] [--idle S] [--quelvano PATH] [--no-floor]
+//               [--no-service]
 //
 //   --files N     request files through the running program (default 1000; --quick: 200)
 //   --floor-files F  files through each floor (default 500; --quick: 100). The floors: one
-//                 connection kept, nothing checked (the floor the running program is held to); the
+//                 connection kept, nothing checked, the statements of each file in one transaction
+//                 (the floor the running program is held to); the
 //                 tick as it runs (its own connection rule); the connection re-opened per file, the
 //                 new session opened before the old one is closed (warm: what the tick did before
 //                 it kept its connection); and closed before each file (cold: every re-open opens
@@ -20,7 +22,10 @@
 //                 touches up to this cache (the engine's default when not given)
 //   --tcp         database on the server of scripts/firebird-server.sh (the QUELVANO_FB_* variables
 //                 of its .env file, which scripts/bench-troca.sh reads)
-//   --latency M   single requests, one at a time, for the latency (default 100; --quick: 20)
+//   --latency M   single requests, one at a time, for the latency (default 100; --quick: 20); as
+//                 many again of one found customer (the credit customer of the mix)
+//   --delay-ms D  with --tcp: the relay holds every answer of the server back D ms, as a database
+//                 D ms away would (default 0)
 //   --window W    requests waiting in the send folder at most (default and limit 1000: one per
 //                 extension 000-999)
 //   --idle S      seconds the running program is left idle while its CPU is measured (default 5;
@@ -117,6 +122,7 @@ struct Opcoes {
     int linhas = 0;
     bool tcp = false;
     int latencia = 100;
+    int atrasoMs = 0;
     int ociosoS = 5;
     int janela = MaxExtensoes;
     bool piso = true;
@@ -448,7 +454,9 @@ struct Resultado {
     std::uint64_t idas = 0; // exchanges with the server (through the relay)
 };
 
-// The connection before each file, for the floors that do not use the service's own rule.
+// The connection before each file, for the floors that do not use the service's own rule. Kept,
+// the file's statements run in one transaction, as the service runs them, with no check of the
+// session besides.
 class ConexaoPiso : public IConexaoGestao {
 public:
     enum class Regra { Mantida, Reaberta };
@@ -457,8 +465,11 @@ public:
         try {
             if (regra_ == Regra::Reaberta) {
                 conexao_.reabre();
-            } else if (!conexao_.aberta()) {
-                conexao_.abre();
+            } else {
+                if (!conexao_.aberta()) {
+                    conexao_.abre();
+                }
+                conexao_.iniciaTransacaoMantendoSessao();
             }
             return true;
         } catch (const EQuelvano& e) {
@@ -466,6 +477,12 @@ public:
             return false;
         }
     }
+    void ConfirmaArquivo() override {
+        if (conexao_.emTransacao()) {
+            conexao_.confirmaTransacao();
+        }
+    }
+    void DesfazArquivo() noexcept override { conexao_.desfazTransacao(); }
 
 private:
     db::Conexao& conexao_;
@@ -493,6 +510,9 @@ struct Piso {
     Resultado tick;     // the tick as it runs, with the service's own connection rule
     Resultado reaberta; // re-opened per file, new session first (warm)
     Resultado fria;     // closed before each file: every re-open opens the database afresh
+    // One file per tick, each a consultation of a customer that is found (the mix's first).
+    Resultado mantidaEncontrado;
+    Resultado tickEncontrado;
 };
 
 // The floors take turns in batches, so that the machine's load weighs on all of them alike.
@@ -523,7 +543,7 @@ Piso medePiso(const Instalacao& inst, int arquivos, const ProxyContagem* proxy) 
     const std::unique_ptr<TrocaPDV> trocaReaberta = troca(reaberta);
 
     // One tick over `quantos` files; cold: one tick per file, the connection closed before each.
-    auto lote = [&](int inicio, int quantos, Resultado& r, TrocaPDV& t, bool frio) {
+    auto lote = [&](int inicio, int quantos, Resultado& r, TrocaPDV& t, bool frio, bool encontrado = false) {
         const auto tick = [&] {
             const double cpu0 = cpuMsProprio();
             const std::uint64_t idas0 = idasAte(proxy);
@@ -539,12 +559,12 @@ Piso medePiso(const Instalacao& inst, int arquivos, const ProxyContagem* proxy) 
             r.idas += idasAte(proxy) - idas0;
         };
         for (int k = 0; k < quantos; ++k) {
-            depoePedido(inst.manda, k, conteudoPedido(inicio + k));
-            if (frio) {
+            depoePedido(inst.manda, k, conteudoPedido(encontrado ? (inicio + k) * TamanhoMix : inicio + k));
+            if (frio || encontrado) {
                 tick();
             }
         }
-        if (!frio) {
+        if (!frio && !encontrado) {
             tick();
         }
         r.arquivos += quantos;
@@ -568,6 +588,8 @@ Piso medePiso(const Instalacao& inst, int arquivos, const ProxyContagem* proxy) 
         lote(feitos, n, piso.tick, servico.troca, false);
         lote(feitos, n, piso.reaberta, *trocaReaberta, false);
         lote(feitos, n, piso.fria, *trocaReaberta, true);
+        lote(feitos, std::min(n, 10), piso.mantidaEncontrado, *trocaMantida, false, true);
+        lote(feitos, std::min(n, 10), piso.tickEncontrado, servico.troca, false, true);
     }
     servico.troca.tmStatusSaldoCli.stop();
     return piso;
@@ -784,6 +806,22 @@ void medeServico(const Opcoes& o, const Instalacao& inst, const std::optional<Re
                     static_cast<double>(idasAte(proxy) - idasLat0) / o.latencia);
         }
         imprime("\n");
+
+        // The same, for one customer that is found: the exchanges of one consultation.
+        std::vector<double> latEncontrado;
+        const std::uint64_t idasEnc0 = idasAte(proxy);
+        for (int i = 0; i < o.latencia; ++i) {
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(QRandomGenerator::global()->bounded(IntervaloMs * 1000)));
+            latEncontrado.push_back(umPedido(inst, obs, prog, i * TamanhoMix, i % MaxExtensoes).second);
+        }
+        imprime("found customer (%d single requests): p50 %.1f ms, p99 %.1f ms", o.latencia,
+                percentil(latEncontrado, 0.5), percentil(latEncontrado, 0.99));
+        if (proxy != nullptr) {
+            imprime("; %.1f exchanges with the server per request",
+                    static_cast<double>(idasAte(proxy) - idasEnc0) / o.latencia);
+        }
+        imprime("\n");
     }
 
     // Idle: nothing arrives; the timer still lists the send folder at every tick.
@@ -836,11 +874,14 @@ int executa(const Opcoes& o) {
         enderecoServidor = srv->endereco;
         bool ok = false;
         const int porta = srv->endereco.section(u'/', 1, 1).toInt(&ok);
-        proxy = std::make_unique<ProxyContagem>(srv->endereco.section(u'/', 0, 0), ok ? porta : 3050);
+        proxy =
+            std::make_unique<ProxyContagem>(srv->endereco.section(u'/', 0, 0), ok ? porta : 3050, o.atrasoMs);
         srv->endereco = QStringLiteral("127.0.0.1/%1").arg(proxy->porta());
     }
     imprime("database: %s; rows already today: %d; files: %d; page buffers: %d; load average: %s\n",
-            srv ? ("TCP " + enderecoServidor.toStdString() + " through a counting relay").c_str()
+            srv ? ("TCP " + enderecoServidor.toStdString() + " through a counting relay, answers held " +
+                   std::to_string(o.atrasoMs) + " ms")
+                      .c_str()
                 : "embedded",
             o.linhas, o.arquivos, o.buffers, cargaMaquina().constData());
     const QString base = raiz.filePath(QStringLiteral("base.fdb"));
@@ -855,7 +896,9 @@ int executa(const Opcoes& o) {
         const Piso p = medePiso(inst, o.arquivosPiso, proxy.get());
         for (const auto& [nome, r] :
              {std::pair{"kept connection", p.mantida}, std::pair{"the tick as it runs", p.tick},
-              std::pair{"warm re-open per file", p.reaberta}, std::pair{"cold re-open per file", p.fria}}) {
+              std::pair{"warm re-open per file", p.reaberta}, std::pair{"cold re-open per file", p.fria},
+              std::pair{"kept, found customer", p.mantidaEncontrado},
+              std::pair{"tick, found customer", p.tickEncontrado}}) {
             imprime("floor, %-22s %d files in %.2f s = %7.1f files/s; per file %.2f ms wall, %.2f ms CPU",
                     nome, r.arquivos, r.wallMs / 1e3, r.arquivos * 1e3 / r.wallMs, r.wallMs / r.arquivos,
                     r.cpuMs / r.arquivos);
@@ -905,6 +948,8 @@ int main(int argc, char** argv) {
             o.ociosoS = numero(i);
         } else if (x == u"--latency") {
             o.latencia = numero(i);
+        } else if (x == u"--delay-ms") {
+            o.atrasoMs = numero(i);
         } else if (x == u"--window") {
             o.janela = numero(i);
         } else if (x == u"--tcp") {
@@ -922,7 +967,8 @@ int main(int argc, char** argv) {
     if (!ok || o.arquivos <= 0 || o.janela <= 0) {
         std::fprintf(stderr,
                      "usage: bench_troca [--quick] [--files N] [--floor-files F] [--rows R] [--tcp] "
-                     "[--latency M] [--window W] [--buffers P] [--idle S] [--quelvano PATH] [--no-floor] "
+                     "[--latency M] [--delay-ms D] [--window W] [--buffers P] [--idle S] [--quelvano PATH] "
+                     "[--no-floor] "
                      "[--no-service]\n");
         return 2;
     }

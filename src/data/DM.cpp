@@ -443,6 +443,9 @@ TDM::TDM(AmbienteSistema ambiente)
     QryQuelvanoGST.setTexto(TextoQryQuelvanoGST);
     QryQuelvanoGST.setCamposDeclarados(CamposQryQuelvanoGST);
     QryQuelvanoGST.setTabelaAtualizacao(QStringLiteral("TAB_QUELVANO"));
+    // The views fetch these on demand, long after the request file that opened them.
+    QryQuelvanoGST.setTransacaoPropria(true);
+    QryLogAplicacao.setTransacaoPropria(true);
     QryLogAplicacao.setCamposDeclarados(CamposQryLogAplicacao);
     AjustaTextosPorTipoBanco(false);
     QryInsereLog.setTexto(TextoQryInsereLog);
@@ -568,6 +571,31 @@ bool TDM::Conectar(QString& erro, bool pAlimentaParametros, bool* sessaoMantida)
         erro = mensagemDaFalha();
         return false;
     }
+}
+
+bool TDM::IniciaArquivo(QString& erro, bool* sessaoMantida) {
+    if (sessaoMantida != nullptr) {
+        *sessaoMantida = false;
+    }
+    try {
+        FCnxGestao.desfazTransacao(); // one left by a file that ended without a word
+        const bool mantida = FCnxGestao.iniciaTransacaoMantendoSessao();
+        if (sessaoMantida != nullptr) {
+            *sessaoMantida = mantida;
+        }
+        return true;
+    } catch (...) {
+        erro = mensagemDaFalha();
+        return false;
+    }
+}
+
+void TDM::ConfirmaArquivo() {
+    FCnxGestao.confirmaTransacao();
+}
+
+void TDM::DesfazArquivo() noexcept {
+    FCnxGestao.desfazTransacao();
 }
 
 QString DescricaoLoja(int codLoja, const QString& desLoja) {

@@ -33,6 +33,19 @@ public:
     // open (false after a re-open, failed or not, and after a set-up).
     bool Conectar(QString& erro, bool pAlimentaParametros, bool* sessaoMantida = nullptr);
 
+    // Conectar before a request file: the session kept while it serves or re-opened as with
+    // pAlimentaParametros false, and the file's transaction begun in it; the begin is what asks the
+    // engine for the session, so a kept session costs no check of its own. Every statement of the
+    // file then runs in that transaction (the history's and the log's cursors read in their own),
+    // which ConfirmaArquivo commits and DesfazArquivo rolls back. False with the failure's message in
+    // `erro` when no transaction could be begun; `sessaoMantida` as in Conectar.
+    bool IniciaArquivo(QString& erro, bool* sessaoMantida = nullptr);
+    // Commits the file's transaction; raises EBancoDados when that fails (then nothing of the file
+    // was written).
+    void ConfirmaArquivo();
+    // Rolls it back, if one is open; never raises.
+    void DesfazArquivo() noexcept;
+
     // The reading phase of Conectar alone. Stops at the first failure with its message; the steps
     // before it keep the values they set.
     bool LeParametrosSCONF(QString& erro);

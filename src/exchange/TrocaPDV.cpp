@@ -143,7 +143,15 @@ bool TrocaPDV::processaPasta() {
                 break;
             }
             desdeFalhaConexao_.invalidate();
-            processaArquivo(pedido.nome);
+            // One transaction per file: committed once the file is answered and registered, so a
+            // failure while registering leaves the published reply and no row.
+            try {
+                processaArquivo(pedido.nome);
+                d_.conexao.ConfirmaArquivo();
+            } catch (...) {
+                d_.conexao.DesfazArquivo();
+                throw;
+            }
         }
     } catch (...) {
         falha = std::current_exception();

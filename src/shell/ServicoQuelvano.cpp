@@ -53,7 +53,9 @@ void TServicoQuelvano::setTsPrincipal(bool ligado) {
 
 bool TServicoQuelvano::Conectar(QString& erro, bool pAlimentaParametros) {
     bool sessaoMantida = false;
-    const bool conectado = dm.Conectar(erro, pAlimentaParametros, &sessaoMantida);
+    // Before a request file the session check is the begin of the file's transaction.
+    const bool conectado = pAlimentaParametros ? dm.Conectar(erro, true, &sessaoMantida)
+                                               : dm.IniciaArquivo(erro, &sessaoMantida);
     // The views' row sets closed only when the session went.
     if (!sessaoMantida) {
         emit conexaoReaberta();

@@ -63,6 +63,8 @@ signals:
 
 private:
     bool Conectar(QString& erro, bool pAlimentaParametros) override;
+    void ConfirmaArquivo() override { dm.ConfirmaArquivo(); }
+    void DesfazArquivo() noexcept override { dm.DesfazArquivo(); }
     void GravaMTabErro(const QString& DesErro) override;
     void PR_ModoDepuracao(const QString& pValor) override;
     void appevPrincipalException(const QString& pMensagem) override;

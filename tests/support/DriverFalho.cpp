@@ -31,6 +31,11 @@ public:
         falhas_->antesDe(ChamadaDriver::Executa);
         real_->executa(sql, parametros);
     }
+    std::unique_ptr<db::Cursor> abreCursor(const QString& sql,
+                                           const std::vector<db::Valor>& parametros) override {
+        falhas_->antesDe(ChamadaDriver::AbreCursor);
+        return std::make_unique<CursorFalho>(real_->abreCursor(sql, parametros), falhas_);
+    }
     void confirma() override {
         falhas_->antesDe(ChamadaDriver::Confirma);
         real_->confirma();

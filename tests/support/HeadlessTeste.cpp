@@ -212,6 +212,10 @@ QStringList InstalacaoHeadless::descricoesLog() const {
     return r;
 }
 
+std::unique_ptr<TDM> InstalacaoHeadless::conectaBanco() const {
+    return base.conectaDM(sconfBanco_);
+}
+
 int InstalacaoHeadless::linhasRegistro() const {
     auto dm = base.conectaDM(sconfBanco_);
     db::Consulta q(dm->FCnxGestao);

@@ -95,6 +95,8 @@ public:
     QStringList descricoesLog() const;    // DES_LOG in NUM_REGISTRO order
     QList<QStringList> linhasLog() const; // COD_LOJA, DES_LOG, CAMINHO_MANDA, CAMINHO_RECEBE
     int linhasRegistro() const;           // rows of TAB_QUELVANO
+    // A data module connected to the installation's database, for a test's own statements.
+    std::unique_ptr<TDM> conectaBanco() const;
     // FINALIZADORA, VAL_VENDA (general number format) and MENSAGEM of each row of TAB_QUELVANO.
     QList<QStringList> registro() const;
 

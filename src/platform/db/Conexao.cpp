@@ -39,6 +39,8 @@ struct Conexao::Impl {
     // The local database file as it was when the engine opened it; empty for a server's database
     // or a name that is not a file (an alias).
     std::optional<IdentidadeArquivo> arquivoAberto;
+    // The connection's transaction, while one is open.
+    std::unique_ptr<Transacao> transacao;
     // A statement failed with a connection failure since the session opened.
     bool perdida = false;
     QList<Consulta*> consultas;
@@ -142,6 +144,90 @@ bool Conexao::mantemOuReabre() {
     return false;
 }
 
+bool Conexao::iniciaTransacaoMantendoSessao() {
+    if (d->transacao) {
+        throw EBancoDados(QStringLiteral("A conexão já tem uma transação aberta"),
+                          EBancoDados::Tipo::Transacao);
+    }
+    if (d->sessao && !d->perdida && !arquivoTrocado()) {
+        try {
+            iniciaTransacao();
+            return true;
+        } catch (const EBancoDados&) {
+            if (!d->perdida) {
+                throw; // the session serves; the begin itself failed
+            }
+        }
+    }
+    fecha();
+    abre();
+    iniciaTransacao();
+    return false;
+}
+
+void Conexao::iniciaTransacao() {
+    try {
+        d->transacao = sessao().iniciaTransacao();
+    } catch (const EBancoDados& e) {
+        notificaFalha(e);
+        throw;
+    }
+}
+
+void Conexao::confirmaTransacao() {
+    encerraTransacao(true);
+}
+
+void Conexao::desfazTransacao() noexcept {
+    try {
+        encerraTransacao(false);
+    } catch (...) {
+        // Already dropped: the engine rolls back what the session cannot.
+    }
+}
+
+void Conexao::encerraTransacao(bool confirma) {
+    if (!d->transacao) {
+        if (confirma) {
+            throw EBancoDados(QStringLiteral("A conexão não tem transação aberta"),
+                              EBancoDados::Tipo::Transacao);
+        }
+        return;
+    }
+    // A cursor does not outlive its transaction.
+    for (Consulta* c : std::as_const(d->consultas)) {
+        c->fechaCursorDaTransacao();
+    }
+    std::unique_ptr<Transacao> transacao = std::move(d->transacao);
+    bool confirmada = false;
+    try {
+        if (confirma) {
+            transacao->confirma();
+            confirmada = true;
+        } else {
+            transacao->desfaz();
+        }
+    } catch (const EBancoDados& e) {
+        notificaFalha(e);
+        transacao.reset(); // rolled back quietly, or dropped with a lost session
+        for (Consulta* c : std::as_const(d->consultas)) {
+            c->transacaoEncerrada(false);
+        }
+        throw;
+    }
+    for (Consulta* c : std::as_const(d->consultas)) {
+        c->transacaoEncerrada(confirmada);
+    }
+}
+
+bool Conexao::emTransacao() const {
+    return d->transacao != nullptr;
+}
+
+Transacao* Conexao::transacao() {
+    return d->transacao.get();
+}
+
 void Conexao::reabre() {
     if (d->sessao && arquivoTrocado()) {
         // The engine gives a new session the database file it already has open, whatever now
@@ -172,6 +258,7 @@ void Conexao::fecha() {
     for (Consulta* c : std::as_const(d->consultas)) {
         c->fecha();
     }
+    d->transacao.reset(); // rolled back, quietly
     d->sessao.reset();
     d->arquivoAberto.reset();
 }

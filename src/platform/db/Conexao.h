@@ -65,6 +65,26 @@ public:
     bool mantemOuReabre();
     bool aberta() const;
 
+    // The connection's transaction, for one unit of work (a request file): one begin and one commit
+    // for all its statements. While it is open every statement runs in it (cursors, executions and
+    // pending inserts), except the cursors of statements that keep rows beyond it
+    // (Consulta::setTransacaoPropria), which read in transactions of their own.
+    //
+    // Begins it in a session that serves: kept, or re-opened as mantemOuReabre does, except that the
+    // begin itself is what asks the engine for the session (one exchange with a server instead of a
+    // separate check): a begin that fails with a lost session replaces the session and begins again.
+    // True when the session was kept. Raises EBancoDados when no transaction could be begun; when the
+    // session could not be replaced the connection ends up closed.
+    bool iniciaTransacaoMantendoSessao();
+    // Commits it. The statements with a cursor still open in it are closed first. On a failure the
+    // transaction is rolled back and the failure goes on: nothing of it was written.
+    void confirmaTransacao();
+    // Rolls it back (nothing when there is none); never raises: a session that cannot roll back is
+    // lost, and the engine rolls back on its side.
+    void desfazTransacao() noexcept;
+    bool emTransacao() const;
+    Transacao* transacao(); // the open one; nullptr when none
+
     Sessao& sessao(); // raises EBancoDados when closed
 
     // Statements register themselves so that closing the connection closes them.
@@ -78,6 +98,8 @@ private:
     struct Nova;
     Nova conectaNova() const;
     bool arquivoTrocado() const;
+    void iniciaTransacao();
+    void encerraTransacao(bool confirma);
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -33,6 +34,8 @@ struct Consulta::Impl {
     textosql::Parametros analise;
 
     bool aberta = false;
+    bool transacaoPropria = false;
+    bool cursorNaTransacao = false; // the open cursor reads in the connection's transaction
     LinhasBuscadas buscadas;
     InsercoesPendentes acrescentadas;
     // Rows that pass the filter: the fetched ones first, then the appended ones.
@@ -129,10 +132,34 @@ struct Consulta::Impl {
         }
     }
 
-    // Fetches one more row from the cursor; false when there is none.
+    // Whether a fetched value is the value an appended row holds: as its declared field delivers
+    // it, a date-time to the engine's ten-thousandth of a second.
+    bool mesmoValor(int coluna, const ValorLido& buscado, const ValorLido& acrescentado) const {
+        const ValorLido v = [&] {
+            const CampoDeclarado* campo = declarado(buscadas.colunas().at(coluna));
+            return campo != nullptr ? comoDeclarado(buscado, *campo) : buscado;
+        }();
+        if (v.tipo == Tipo::DataHora && acrescentado.tipo == Tipo::DataHora) {
+            constexpr double DecimosMilesimosPorDia = 864000000.0;
+            return std::llround(v.dataHora.days() * DecimosMilesimosPorDia) ==
+                   std::llround(acrescentado.dataHora.days() * DecimosMilesimosPorDia);
+        }
+        return iguais(v, acrescentado);
+    }
+
+    // Fetches one more row from the cursor; false when there is none. The cursor reads committed
+    // rows, so a row this statement appended and wrote after it opened may come up again: it is
+    // shown once, where it was appended.
     bool buscaUma() {
         if (!buscadas.buscaUma()) {
             return false;
+        }
+        if (acrescentadas.quantidade() > 0 &&
+            acrescentadas.reencontrada(
+                buscadas.linha(buscadas.quantidade() - 1),
+                [this](int c, const ValorLido& b, const ValorLido& a) { return mesmoValor(c, b, a); })) {
+            buscadas.descartaUltima();
+            return true;
         }
         if (passaFiltro(buscadas.linha(buscadas.quantidade() - 1))) {
             // A fetched row goes before the appended ones, so a current appended row moves down.
@@ -187,6 +214,8 @@ struct Consulta::Impl {
         }
         return valores;
     }
+
+    Transacao* transacaoDaConexao() const { return conexao != nullptr ? conexao->transacao() : nullptr; }
 
     Sessao& sessao() {
         if (conexao == nullptr) {
@@ -286,8 +315,12 @@ void Consulta::abre() {
         return;
     }
     d->naSessao([&] {
-        d->buscadas.abre(d->sessao().abreCursor(d->analise.textoPosicional, d->valoresParametros()),
+        Transacao* transacao = d->transacaoPropria ? nullptr : d->transacaoDaConexao();
+        const std::vector<Valor> valores = d->valoresParametros();
+        d->buscadas.abre(transacao != nullptr ? transacao->abreCursor(d->analise.textoPosicional, valores)
+                                              : d->sessao().abreCursor(d->analise.textoPosicional, valores),
                          d->declarados);
+        d->cursorNaTransacao = transacao != nullptr;
     });
     d->acrescentadas.inicia(d->buscadas.colunas(), d->declarados);
     d->aberta = true;
@@ -303,11 +336,18 @@ void Consulta::abre() {
 }
 
 void Consulta::executa() {
-    d->naSessao([&] { d->sessao().executa(d->analise.textoPosicional, d->valoresParametros()); });
+    d->naSessao([&] {
+        if (Transacao* transacao = d->transacaoDaConexao()) {
+            transacao->executa(d->analise.textoPosicional, d->valoresParametros());
+        } else {
+            d->sessao().executa(d->analise.textoPosicional, d->valoresParametros());
+        }
+    });
 }
 
 void Consulta::fecha() {
     d->aberta = false;
+    d->cursorNaTransacao = false;
     d->buscadas.fecha();
     d->acrescentadas.limpa();
     d->visBuscadas.clear();
@@ -494,7 +534,54 @@ void Consulta::aplicaAtualizacoes() {
     if (d->acrescentadas.inserindo()) {
         grava();
     }
-    d->naSessao([&] { d->acrescentadas.aplica(d->sessao()); });
+    d->naSessao([&] {
+        Transacao* transacao = d->transacaoDaConexao();
+        if (transacao != nullptr) {
+            d->acrescentadas.aplica(
+                [transacao](const QString& sql, const std::vector<Valor>& valores) {
+                    transacao->executa(sql, valores);
+                },
+                true);
+        } else {
+            Sessao& sessao = d->sessao();
+            d->acrescentadas.aplica(
+                [&sessao](const QString& sql, const std::vector<Valor>& valores) {
+                    sessao.executa(sql, valores);
+                },
+                false);
+        }
+    });
+}
+
+void Consulta::setTransacaoPropria(bool propria) {
+    d->transacaoPropria = propria;
+}
+
+bool Consulta::transacaoPropria() const {
+    return d->transacaoPropria;
+}
+
+void Consulta::fechaCursorDaTransacao() {
+    if (d->aberta && d->cursorNaTransacao && !d->buscadas.esgotadas()) {
+        fecha();
+    }
+    d->cursorNaTransacao = false;
+}
+
+void Consulta::transacaoEncerrada(bool confirmada) {
+    if (confirmada) {
+        d->acrescentadas.transacaoConfirmada();
+        return;
+    }
+    const bool atualEraAcrescentada = d->pos >= static_cast<int>(d->visBuscadas.size());
+    d->acrescentadas.transacaoDesfeita();
+    if (d->aberta) {
+        d->refazAcrescentadas();
+        if (atualEraAcrescentada || d->pos >= d->total()) {
+            d->pos = d->total() - 1;
+        }
+        d->fimAtingido = d->total() == 0;
+    }
 }
 
 void Consulta::cancelaAtualizacoes() {

@@ -77,6 +77,12 @@ public:
     void cancelaAtualizacoes();
     int atualizacoesPendentes() const;
 
+    // A statement whose rows outlive a unit of work (a view that fetches on demand) reads in a
+    // transaction of its own even while the connection has one open; its pending inserts still
+    // go into the connection's transaction. Off by default.
+    void setTransacaoPropria(bool propria);
+    bool transacaoPropria() const;
+
     // For views: rows fetched so far (after the filter) and fetching on demand.
     int linhasCarregadas() const;
     // Of those, the appended ones (after the filter); they follow the fetched rows, oldest first.
@@ -89,6 +95,10 @@ public:
 
 private:
     void desligaConexao(); // the connection is being destroyed before this statement
+    // The connection's transaction is ending: a cursor open in it is closed with the statement.
+    void fechaCursorDaTransacao();
+    // It ended: rows applied in it stay written (confirmada), or are dropped.
+    void transacaoEncerrada(bool confirmada);
 
     struct Impl;
     std::unique_ptr<Impl> d;

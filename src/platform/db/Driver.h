@@ -32,12 +32,14 @@ public:
     virtual bool proxima(Linha& linha) = 0;         // false at the end; raises EBancoDados
 };
 
-// A transaction of a session, for statements that change data. One destroyed before it was
-// committed or rolled back is rolled back then, quietly.
+// A read-write transaction of a session (read committed). One destroyed before it was committed or
+// rolled back is rolled back then, quietly.
 class Transacao {
 public:
     virtual ~Transacao() = default;
     virtual void executa(const QString& sql, const std::vector<Valor>& parametros) = 0;
+    // Opens a cursor in this transaction. The cursor must be gone before the transaction ends.
+    virtual std::unique_ptr<Cursor> abreCursor(const QString& sql, const std::vector<Valor>& parametros) = 0;
     // Commits. On a failure (EBancoDados, kind Transacao) the transaction is still there, to be
     // rolled back.
     virtual void confirma() = 0;
@@ -48,7 +50,10 @@ public:
 class Sessao {
 public:
     virtual ~Sessao() = default;
-    // Opens a cursor in its own read-only transaction, kept until the cursor is destroyed.
+    // Opens a cursor in its own read-only, read-committed transaction, kept until the cursor is
+    // destroyed or has delivered its last row. The engine does not count such a transaction against
+    // its garbage collection, so a cursor held open (a view fetching on demand) holds nothing back;
+    // rows committed while it is read may show up in it.
     virtual std::unique_ptr<Cursor> abreCursor(const QString& sql, const std::vector<Valor>& parametros) = 0;
     virtual std::unique_ptr<Transacao> iniciaTransacao() = 0;
     // Asks the engine whether the session is still there (one exchange with a server); false when

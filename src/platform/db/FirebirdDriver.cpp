@@ -358,14 +358,13 @@ struct Anexo {
                 ~Descarta() { b->dispose(); }
             } descarta{tpb};
             tpb->insertTag(st.ptr(), somenteLeitura ? isc_tpb_read : isc_tpb_write);
-            if (somenteLeitura) {
-                // A cursor sees its rows as they were when it opened: a row committed while it is
-                // being read (the register appends the consultation it just wrote) must not be
-                // fetched a second time further down.
-                tpb->insertTag(st.ptr(), isc_tpb_concurrency);
-            } else {
-                tpb->insertTag(st.ptr(), isc_tpb_read_committed);
-                tpb->insertTag(st.ptr(), isc_tpb_rec_version);
+            // Read committed: a read-only one is not counted against the engine's garbage collection
+            // however long a cursor keeps it (a snapshot would hold back every other program's
+            // old record versions on a shared database); reading the last committed version, it
+            // never waits on a row another transaction is writing.
+            tpb->insertTag(st.ptr(), isc_tpb_read_committed);
+            tpb->insertTag(st.ptr(), isc_tpb_rec_version);
+            if (!somenteLeitura) {
                 tpb->insertTag(st.ptr(), isc_tpb_wait);
                 tpb->insertInt(st.ptr(), isc_tpb_lock_timeout, EsperaBloqueio);
             }
@@ -701,12 +700,17 @@ void leLinha(Cliente& cliente, fb::IAttachment* att, fb::ITransaction* tra, cons
 
 // ---- cursor and session ----
 
+// A cursor in a transaction of its own (read-only, ended with the cursor), or in one it is lent,
+// which outlives it.
 class FirebirdCursor : public Cursor {
 public:
-    FirebirdCursor(std::shared_ptr<Anexo> anexo, const QString& sql, const std::vector<Valor>& parametros)
-        : anexo_(std::move(anexo)), cliente_(*anexo_->cliente) {
+    FirebirdCursor(std::shared_ptr<Anexo> anexo, fb::ITransaction* emprestada, const QString& sql,
+                   const std::vector<Valor>& parametros)
+        : anexo_(std::move(anexo)), cliente_(*anexo_->cliente), emprestada_(emprestada) {
         GuardaChamada guarda = anexo_->vigia();
-        tra_ = anexo_->iniciaTransacao(true);
+        if (emprestada_ == nullptr) {
+            tra_ = anexo_->iniciaTransacao(true);
+        }
         try {
             abre(sql, parametros);
         } catch (...) {
@@ -737,19 +741,21 @@ public:
             libera();
             return false;
         }
-        leLinha(cliente_, anexo_->att, tra_.get(), saida_, linha);
+        leLinha(cliente_, anexo_->att, transacao(), saida_, linha);
         falhou_ = false;
         return true;
     }
 
 private:
+    fb::ITransaction* transacao() const { return emprestada_ != nullptr ? emprestada_ : tra_.get(); }
+
     void abre(const QString& sql, const std::vector<Valor>& parametros) {
         Estado st(cliente_);
-        stmt_ = std::make_unique<ComandoPreparado>(*anexo_, tra_.get(), sql.toUtf8());
+        stmt_ = std::make_unique<ComandoPreparado>(*anexo_, transacao(), sql.toUtf8());
         MensagemEntrada entrada = montaEntrada(cliente_, stmt_->get(), parametros);
         saida_ = montaSaida(cliente_, stmt_->get());
         rs_ = protegido(cliente_, TipoFalha::Comando, [&] {
-            return (*stmt_)->openCursor(st.ptr(), tra_.get(), entrada.meta.get(),
+            return (*stmt_)->openCursor(st.ptr(), transacao(), entrada.meta.get(),
                                         entrada.dados.empty() ? nullptr : entrada.dados.data(),
                                         saida_.meta.get(), 0);
         });
@@ -772,6 +778,9 @@ private:
             stmt_->concluido();
         }
         stmt_.reset();
+        if (tra_.get() == nullptr) {
+            return; // a lent transaction goes on
+        }
         try {
             terminaTransacao(cliente_, tra_, true);
         } catch (const EBancoDados&) {
@@ -782,14 +791,16 @@ private:
 
     std::shared_ptr<Anexo> anexo_;
     Cliente& cliente_;
-    Ref<fb::ITransaction> tra_;
+    fb::ITransaction* emprestada_ = nullptr;
+    Ref<fb::ITransaction> tra_; // its own, when none was lent
     std::unique_ptr<ComandoPreparado> stmt_;
     fb::IResultSet* rs_ = nullptr;
     bool falhou_ = false; // a fetch failed: the statement is not kept
     MensagemSaida saida_;
 };
 
-// A read-write transaction: read committed, waiting a while for rows locked by another one.
+// A read-write transaction: read committed, waiting a while for rows locked by another one. Its
+// cursors are gone before it ends (the connection closes them first).
 class FirebirdTransacao : public Transacao {
 public:
     explicit FirebirdTransacao(std::shared_ptr<Anexo> anexo)
@@ -816,6 +827,11 @@ public:
                           saida.dados.empty() ? nullptr : saida.dados.data());
         });
         stmt.concluido();
+    }
+
+    std::unique_ptr<Cursor> abreCursor(const QString& sql, const std::vector<Valor>& parametros) override {
+        exigeAtiva();
+        return std::make_unique<FirebirdCursor>(anexo_, tra_.get(), sql, parametros);
     }
 
     void confirma() override {
@@ -847,7 +863,7 @@ public:
     explicit FirebirdSessao(std::shared_ptr<Anexo> anexo) : anexo_(std::move(anexo)) {}
 
     std::unique_ptr<Cursor> abreCursor(const QString& sql, const std::vector<Valor>& parametros) override {
-        return std::make_unique<FirebirdCursor>(anexo_, sql, parametros);
+        return std::make_unique<FirebirdCursor>(anexo_, nullptr, sql, parametros);
     }
 
     std::unique_ptr<Transacao> iniciaTransacao() override {

@@ -74,7 +74,7 @@ void InsercoesPendentes::grava() {
     linha.estado = Estado::Pendente;
 }
 
-void InsercoesPendentes::aplica(Sessao& sessao) {
+void InsercoesPendentes::aplica(const Executa& executa, bool emTransacao) {
     if (pendentes() > 0 && !tabelaValida(tabela_)) {
         throw EBancoDados(
             QStringLiteral("Tabela de atualização inválida ou não definida: \"%1\"").arg(tabela_));
@@ -97,10 +97,21 @@ void InsercoesPendentes::aplica(Sessao& sessao) {
                                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                                   .arg(tabela_, nomes.join(QStringLiteral(", ")),
                                                        marcas.join(QStringLiteral(", ")));
-        sessao.executa(sql, valores);
-        // Written and committed: from now on the row is an ordinary row and is never sent again.
+        executa(sql, valores);
+        // Written: from now on the row is an ordinary row and is never sent again.
         linha.estado = Estado::Aplicada;
+        linha.naTransacao = emTransacao;
     }
+}
+
+void InsercoesPendentes::transacaoConfirmada() {
+    for (Acrescentada& linha : linhas_) {
+        linha.naTransacao = false;
+    }
+}
+
+void InsercoesPendentes::transacaoDesfeita() {
+    std::erase_if(linhas_, [](const Acrescentada& linha) { return linha.naTransacao; });
 }
 
 void InsercoesPendentes::cancela() {
@@ -121,6 +132,25 @@ int InsercoesPendentes::pendentes() const {
         }
     }
     return n;
+}
+
+bool InsercoesPendentes::reencontrada(
+    const Linha& buscada,
+    const std::function<bool(int coluna, const ValorLido& buscado, const ValorLido& acrescentado)>& igual) {
+    for (Acrescentada& linha : linhas_) {
+        if (linha.estado != Estado::Aplicada || linha.reencontrada) {
+            continue;
+        }
+        bool mesma = true;
+        for (size_t c = 0; mesma && c < linha.valores.size() && c < buscada.size(); ++c) {
+            mesma = !linha.definidos[c] || igual(static_cast<int>(c), buscada[c], linha.valores[c]);
+        }
+        if (mesma) {
+            linha.reencontrada = true;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace db

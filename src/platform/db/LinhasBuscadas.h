@@ -34,6 +34,8 @@ public:
     // Fetches one more row; false when the cursor has no more. A failed fetch drops the cursor
     // before the failure goes on, so nothing of it stays open in the engine.
     bool buscaUma();
+    // Drops the row fetched last (one the statement already holds otherwise).
+    void descartaUltima() { linhas_.pop_back(); }
 
 private:
     std::unique_ptr<Cursor> cursor_;
