@@ -23,8 +23,8 @@ public:
 
     // pAlimentaParametros true (once, at start-up): reads sconf.xml into Parametros and
     // TDadosConexao, sets the back-office connection up from them and opens it; PathBdGestao then
-    // holds the "Database" parameter used. false (before each request file): keeps the session while
-    // it serves and re-opens the connection with the settings it has only when it does not (the
+    // holds the "Database" parameter used. false: keeps the session while it serves (asking the
+    // engine for it) and re-opens the connection with the settings it has only when it does not (the
     // engine no longer answers for it, a statement on it failed with a connection failure, or
     // another file now stands at the database's path), see db::Conexao::mantemOuReabre. A re-open
     // closes every statement. Returns true when the connection is open at the end; otherwise false
