@@ -199,8 +199,9 @@ TEST_F(HeadlessCorte, OutageWithARequestWaitingIsAnsweredSoonAfterTheLinkIsBackA
     while (relogio.elapsed() < duracaoMs) {
         QThread::msleep(50);
     }
-    // The request waited, untouched, with one line per attempt: attempts are spaced by the attach
-    // limit and the time left after a failure, not made on every tick.
+    // The request waited, untouched, with at most one line per attempt (a repeat of the same line is
+    // counted in the error list, not written again): attempts are spaced by the attach limit and
+    // the time left after a failure, not made on every tick.
     EXPECT_EQ(inst.conteudo(inst.manda, QStringLiteral("RETAG.002")), pedido);
     const qint64 tentativas = servico->erros().count(ErroReconexao);
     EXPECT_LE(tentativas, duracaoMs / (LimiteConexaoS * 1000 + IntervaloReconexaoMs) + 1)
@@ -214,13 +215,19 @@ TEST_F(HeadlessCorte, OutageWithARequestWaitingIsAnsweredSoonAfterTheLinkIsBackA
     informa("outage over -> answer", relogio.elapsed());
     EXPECT_LT(relogio.elapsed(), LimiteConexaoS * 1000 + IntervaloReconexaoMs + FolgaMs);
 
-    // SIGTERM during an outage, with a request waiting.
+    // SIGTERM during an outage, with a request waiting: once the file's commit is over, so that the
+    // outage meets the check before the claim, not the end of RETAG.002.
+    ASSERT_TRUE(esperaAte([&] { return inst.linhasRegistro() == 2; })) << servico->relato().toStdString();
+    const QString Encontrou = QStringLiteral("|| Encontrou Arquivo");
+    const qsizetype antes = servico->saida().count(Encontrou);
     rele->defineInterrupcao(true);
     inst.deixaPedido(QStringLiteral("RETAG.003"), {linhaClienteDemo()});
-    const qsizetype antes = servico->erros().count(ErroReconexao);
-    ASSERT_TRUE(esperaAte([&] { return servico->erros().count(ErroReconexao) > antes; },
-                          static_cast<int>((LimiteChamadaS + LimiteConexaoS) * 1000 + FolgaMs)))
+    // The tick found it and its session check is waiting on the dead link (the repeated
+    // re-open line is counted in the error list, not written again, so the trace tells).
+    ASSERT_TRUE(
+        esperaAte([&] { return servico->saida().count(Encontrou) > antes; }, static_cast<int>(FolgaMs)))
         << servico->relato().toStdString();
+    QThread::msleep(static_cast<unsigned long>(LimiteChamadaS * 1000));
     informa("outage, SIGTERM -> exit", terminaPorSigterm());
     EXPECT_TRUE(inst.existe(inst.manda, QStringLiteral("RETAG.003")));
 }
