@@ -4,6 +4,7 @@
 #include "data/UCrypto.h"
 #include "util/Cp1252.h"
 #include "util/Erro.h"
+#include "util/Falha.h"
 #include "util/Leitura.h"
 #include "util/xProcs.h"
 
@@ -403,15 +404,7 @@ QString minusculasAscii(QString texto) {
 
 // The message of the failure being handled, for the Boolean-plus-text contract.
 QString mensagemDaFalha() {
-    try {
-        throw;
-    } catch (const EQuelvano& e) {
-        return e.mensagem();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Falha desconhecida.");
-    }
+    return FalhaAtual().textoOu(QStringLiteral("Falha desconhecida."));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/Arquivos.h"
 #include "util/Cp1252.h"
 #include "util/Erro.h"
+#include "util/Falha.h"
 #include "util/FormatoBR.h"
 #include "util/xProcs.h"
 
@@ -60,16 +61,7 @@ void TrocaPDV::tmStatusSaldoCliTimer() {
     emAndamento_ = true;
 
     bool verificaFechamento = false;
-    std::optional<QString> falha;
-    try {
-        verificaFechamento = processaPasta();
-    } catch (const EQuelvano& e) {
-        falha = e.mensagem();
-    } catch (const std::exception& e) {
-        falha = QString::fromUtf8(e.what());
-    } catch (...) {
-        falha = FalhaDesconhecida;
-    }
+    const std::optional<Falha> falha = ExecutaProtegido([&] { verificaFechamento = processaPasta(); });
 
     tmStatusSaldoCli.start();
     emAndamento_ = false;
@@ -77,21 +69,15 @@ void TrocaPDV::tmStatusSaldoCliTimer() {
     // Nothing may reach Qt's event loop: what the tick did not handle goes to the application's
     // handler of unhandled failures, and the next tick starts afresh.
     if (falha) {
-        notificaFalha(*falha);
+        notificaFalha(falha->textoOu(FalhaDesconhecida));
         return;
     }
     if (!verificaFechamento) {
         return;
     }
     // Last: the closing check may close the application.
-    try {
-        d_.fechamento.FechaAplicacao();
-    } catch (const EQuelvano& e) {
-        notificaFalha(e.mensagem());
-    } catch (const std::exception& e) {
-        notificaFalha(QString::fromUtf8(e.what()));
-    } catch (...) {
-        notificaFalha(FalhaDesconhecida);
+    if (const auto falhaFechamento = ExecutaProtegido([&] { d_.fechamento.FechaAplicacao(); })) {
+        notificaFalha(falhaFechamento->textoOu(FalhaDesconhecida));
     }
 }
 

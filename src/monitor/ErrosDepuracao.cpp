@@ -1,10 +1,10 @@
 #include "monitor/ErrosDepuracao.h"
 
 #include "platform/Arquivos.h"
-#include "util/Erro.h"
+#include "util/Falha.h"
 #include "util/FormatoBR.h"
 
-#include <exception>
+#include <optional>
 #include <utility>
 
 TErrosDepuracao::TErrosDepuracao(db::TabelaMemoria& aMTabErro, QObject* parent)
@@ -69,14 +69,8 @@ void TErrosDepuracao::appevPrincipalException(const QString& mensagem) {
 }
 
 void TErrosDepuracao::executaProtegido(const std::function<void()>& acao) {
-    try {
-        acao();
-    } catch (const EQuelvano& e) {
-        appevPrincipalException(e.mensagem());
-    } catch (const std::exception& e) {
-        appevPrincipalException(QString::fromUtf8(e.what()));
-    } catch (...) {
-        appevPrincipalException(QStringLiteral("Exceção desconhecida"));
+    if (const std::optional<Falha> falha = ExecutaProtegido(acao)) {
+        appevPrincipalException(falha->textoOu(QStringLiteral("Exceção desconhecida")));
     }
 }
 

@@ -8,10 +8,11 @@
 #include "platform/VersaoExe.h"
 #include "shell/MensagemSistema.h"
 #include "shell/ServicoQuelvano.h"
-#include "util/Erro.h"
+#include "util/Falha.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -114,17 +115,12 @@ void passosProtegidos(TServicoQuelvano& servico, TMensagemSistema& mensagens, IR
 ResultadoInicializacao ExecutaInicializacao(TServicoQuelvano& servico, TMensagemSistema& mensagens,
                                             IRegistroLog& log, const PassosJanelaInicio& janela) {
     ResultadoInicializacao resultado;
-    QString falha;
-    try {
-        passosProtegidos(servico, mensagens, log, janela, resultado);
+    const std::optional<Falha> falhaPassos =
+        ExecutaProtegido([&] { passosProtegidos(servico, mensagens, log, janela, resultado); });
+    if (!falhaPassos) {
         return resultado;
-    } catch (const EQuelvano& e) {
-        falha = e.mensagem();
-    } catch (const std::exception& e) {
-        falha = QString::fromUtf8(e.what());
-    } catch (...) {
-        falha = QStringLiteral("Exceção desconhecida");
     }
+    const QString falha = falhaPassos->textoOu(QStringLiteral("Exceção desconhecida"));
     mensagens.MensagemErro(TextosInicio::ErroAbertura + falha);
     // A log that cannot be written either ends in the error list; the start-up goes on.
     servico.errosDepuracao.executaProtegido([&] {

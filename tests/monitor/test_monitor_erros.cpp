@@ -94,10 +94,12 @@ TEST_F(ErrosDepuracaoTest, ProtectedRunTurnsAnyFailureIntoTheEntry) {
     monitor.executaProtegido([] { throw EArquivo(QStringLiteral("Acesso negado à pasta")); });
     monitor.executaProtegido([] { throw std::runtime_error("falha padrão"); });
     monitor.executaProtegido([] {});
+    monitor.executaProtegido([] { throw 42; });
 
-    ASSERT_EQ(tabela.quantidade(), 2);
+    ASSERT_EQ(tabela.quantidade(), 3);
     EXPECT_EQ(entrada(0), Carimbo + " - Exceção não tratada em bloco protegido: Acesso negado à pasta");
     EXPECT_EQ(entrada(1), Carimbo + " - Exceção não tratada em bloco protegido: falha padrão");
+    EXPECT_EQ(entrada(2), Carimbo + " - Exceção não tratada em bloco protegido: Exceção desconhecida");
 }
 
 TEST_F(ErrosDepuracaoTest, FailureAlreadyListedByTheExchangeMakesTwoEntries) {

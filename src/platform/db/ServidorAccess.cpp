@@ -3,6 +3,7 @@
 #include "platform/db/AccessMdb.h"
 #include "platform/db/ProtocoloAccess.h"
 #include "util/Erro.h"
+#include "util/Falha.h"
 
 #include <cerrno>
 #include <exception>
@@ -53,8 +54,8 @@ QStringList atende(db::ConexaoAccess& conexao, const QStringList& pedido) {
         return {};
     } catch (const EBancoDados& e) {
         return falha(e);
-    } catch (const std::exception& e) {
-        return falha(EBancoDados(QString::fromLocal8Bit(e.what())));
+    } catch (const std::exception&) {
+        return falha(EBancoDados(FalhaAtual().texto));
     }
 }
 

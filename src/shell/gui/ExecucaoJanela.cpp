@@ -9,10 +9,11 @@
 #include "shell/ServicoQuelvano.h"
 #include "shell/gui/MensagemJanela.h"
 #include "shell/gui/TfrmPrincipal.h"
-#include "util/Erro.h"
+#include "util/Falha.h"
 
 #include <QApplication>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -25,23 +26,13 @@ public:
     std::function<void(const QString&)> aoFalhar;
 
     bool notify(QObject* destino, QEvent* evento) override {
-        try {
-            return QApplication::notify(destino, evento);
-        } catch (const EQuelvano& e) {
-            falha(e.mensagem());
-        } catch (const std::exception& e) {
-            falha(QString::fromLocal8Bit(e.what()));
-        } catch (...) {
-            falha(QStringLiteral("Exceção desconhecida"));
+        bool tratado = false;
+        const std::optional<Falha> falha =
+            ExecutaProtegido([&] { tratado = QApplication::notify(destino, evento); });
+        if (falha && aoFalhar) {
+            aoFalhar(falha->textoOu(QStringLiteral("Exceção desconhecida")));
         }
-        return false;
-    }
-
-private:
-    void falha(const QString& mensagem) {
-        if (aoFalhar) {
-            aoFalhar(mensagem);
-        }
+        return tratado;
     }
 };
 
