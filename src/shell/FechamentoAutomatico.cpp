@@ -50,7 +50,7 @@ bool TFechamentoAutomatico::validaCampo(const QString& texto, int maximo, const 
     if (texto.isEmpty()) {
         return true;
     }
-    const int valor = strToIntStrict(texto);
+    const int valor = inteiroValido(texto);
     if (valor >= 0 && valor <= maximo) {
         return true;
     }
