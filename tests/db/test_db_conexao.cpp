@@ -5,6 +5,7 @@
 #include "platform/db/FirebirdDriver.h"
 #include "support/DriverFalho.h"
 #include "support/FirebirdTeste.h"
+#include "support/SessaoTeste.h"
 #include "util/Erro.h"
 
 #include <QDir>
@@ -124,68 +125,30 @@ TEST_F(ConexaoFirebird, ReabreTrocaASessaoOuTerminaFechada) {
     EXPECT_EQ(leId(c), 42);
 }
 
-// The engine's number of the session a connection holds.
-std::int64_t numeroDaSessao(Conexao& conexao) {
-    Consulta q(conexao);
-    q.setTexto(QStringLiteral("SELECT CURRENT_CONNECTION AS N FROM RDB$DATABASE"));
-    q.abre();
-    return q.campoInteiro("N");
-}
-
-// Ends a session from another one, as a database administrator does: the engine drops it, and its
-// owner learns it at its next call.
-void encerraSessao(const teste::BancoTeste& banco, std::int64_t numero) {
-    Conexao outra;
-    banco.configura(outra);
-    outra.abre();
-    Consulta mata(outra);
-    mata.setTexto(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :N"));
-    mata.setParametro("N", numero);
-    mata.executa();
-}
-
 // The session is kept while it serves, with the statements open on it; it is replaced (statements
 // closed) when it was closed, ended from elsewhere, when the engine does not answer for it or a
 // statement on it failed with a connection failure. A statement's own failure keeps it. The session
 // that replaced it is kept in turn.
 TEST_F(ConexaoFirebird, SessionIsKeptWhileItServesAndReplacedWhenItDoesNot) {
     using teste::ChamadaDriver;
-    struct Caso {
-        const char* nome;
-        std::function<void(Conexao&, teste::FalhasDriver&)> antes;
-        bool mantida;
-    };
     const auto falhaAoLer = [](Conexao& c, const QString& sql) {
         Consulta q(c);
         q.setTexto(sql);
         EXPECT_THROW(q.abre(), EBancoDados);
     };
-    const Caso casos[] = {
-        {"viva", [](Conexao&, teste::FalhasDriver&) {}, true},
-        {"um comando falhou por si",
-         [&](Conexao& c, teste::FalhasDriver&) { falhaAoLer(c, "SELECT X FROM NAO_EXISTE"); }, true},
-        {"fechada", [](Conexao& c, teste::FalhasDriver&) { c.fecha(); }, false},
-        {"encerrada por outra sessão",
-         [](Conexao& c, teste::FalhasDriver&) { encerraSessao(*banco_, numeroDaSessao(c)); }, false},
-        {"o motor não responde por ela",
-         [](Conexao&, teste::FalhasDriver& f) {
-             f.arma(ChamadaDriver::Verifica, 1, teste::falhaDeRede(EBancoDados::Tipo::Conexao));
-         },
-         false},
-        {"um comando falhou com a rede",
-         [&](Conexao& c, teste::FalhasDriver& f) {
-             f.arma(ChamadaDriver::Busca, 1, teste::falhaDeRede(EBancoDados::Tipo::Comando));
-             falhaAoLer(c, "SELECT ID FROM T");
-         },
-         false},
-    };
-    for (const Caso& caso : casos) {
+    // The ping is the check here; a statement's own failure is no reason to replace the session.
+    std::vector<teste::CasoSessao> casos =
+        teste::casosDaSessao(*banco_, ChamadaDriver::Verifica, EBancoDados::Tipo::Conexao);
+    casos.push_back({"a statement failed on its own",
+                     [&](Conexao& c, teste::FalhasDriver&) { falhaAoLer(c, "SELECT X FROM NAO_EXISTE"); },
+                     true});
+    for (const teste::CasoSessao& caso : casos) {
         SCOPED_TRACE(caso.nome);
         auto falhas = std::make_shared<teste::FalhasDriver>();
         Conexao c(teste::fabricaComFalhas(falhas));
         banco_->configura(c);
         c.abre();
-        const std::int64_t antes = numeroDaSessao(c);
+        const std::int64_t antes = teste::numeroDaSessao(c);
         Consulta aberta(c);
         aberta.setTexto(QStringLiteral("SELECT ID FROM T"));
         aberta.abre();
@@ -194,12 +157,12 @@ TEST_F(ConexaoFirebird, SessionIsKeptWhileItServesAndReplacedWhenItDoesNot) {
         EXPECT_EQ(c.mantemOuReabre(), caso.mantida);
         EXPECT_TRUE(c.aberta());
         EXPECT_EQ(aberta.aberta(), caso.mantida);
-        const std::int64_t depois = numeroDaSessao(c);
+        const std::int64_t depois = teste::numeroDaSessao(c);
         EXPECT_EQ(depois == antes, caso.mantida);
         EXPECT_EQ(leId(c), 42);
 
         EXPECT_TRUE(c.mantemOuReabre());
-        EXPECT_EQ(numeroDaSessao(c), depois);
+        EXPECT_EQ(teste::numeroDaSessao(c), depois);
     }
 }
 
@@ -209,7 +172,7 @@ TEST_F(ConexaoFirebird, SessionThatCannotBeReplacedLeavesTheConnectionClosed) {
     Conexao c;
     banco_->configura(c);
     c.abre();
-    encerraSessao(*banco_, numeroDaSessao(c));
+    teste::encerraSessao(*banco_, teste::numeroDaSessao(c));
     QTemporaryDir pasta;
     const QString ausente = pasta.filePath(QStringLiteral("nao-existe.fdb"));
     c.setParametro("Database", ausente);
