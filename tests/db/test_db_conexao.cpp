@@ -60,7 +60,7 @@ protected:
 
 std::unique_ptr<teste::BancoTeste> ConexaoFirebird::banco_;
 
-TEST_F(ConexaoFirebird, ParametrosEmOrdemSemDiferencaDeCaixa) {
+TEST_F(ConexaoFirebird, ParametersKeepTheirOrderAndIgnoreCase) {
     Conexao c;
     c.setParametro("Database", "a");
     c.setParametro("User_Name", "b");
@@ -76,7 +76,7 @@ TEST_F(ConexaoFirebird, ParametrosEmOrdemSemDiferencaDeCaixa) {
     EXPECT_EQ(c.parametro("Database"), QString());
 }
 
-TEST_F(ConexaoFirebird, AbreFechaEReabreComOsMesmosAjustes) {
+TEST_F(ConexaoFirebird, OpensClosesAndReopensWithTheSameSettings) {
     Conexao c;
     banco_->configura(c);
     c.abre();
@@ -92,7 +92,7 @@ TEST_F(ConexaoFirebird, AbreFechaEReabreComOsMesmosAjustes) {
 
 // Re-opening puts a new session in place of the old one (or of none) and closes every statement;
 // when the new one cannot be opened, the connection ends up closed with the driver's message.
-TEST_F(ConexaoFirebird, ReabreTrocaASessaoOuTerminaFechada) {
+TEST_F(ConexaoFirebird, ReopenReplacesTheSessionOrEndsClosed) {
     Conexao c;
     banco_->configura(c);
     c.reabre();
@@ -189,7 +189,7 @@ TEST_F(ConexaoFirebird, SessionThatCannotBeReplacedLeavesTheConnectionClosed) {
     EXPECT_EQ(leId(c), 42);
 }
 
-TEST_F(ConexaoFirebird, DriverIDSemDiferencaDeCaixa) {
+TEST_F(ConexaoFirebird, DriverIDIgnoresCase) {
     Conexao c;
     banco_->configura(c);
     c.setParametro("DriverID", "FB");
@@ -200,7 +200,7 @@ TEST_F(ConexaoFirebird, DriverIDSemDiferencaDeCaixa) {
 // Oracle has no driver yet: the open fails with a message that names it (the operator reads it in
 // the start-up's connection box), nothing is left open, and the same connection opens its
 // database once it names the Firebird driver again.
-TEST_F(ConexaoFirebird, DriverOracleAindaNaoDisponivel) {
+TEST_F(ConexaoFirebird, OracleDriverIsNotAvailableYet) {
     Conexao c;
     banco_->configura(c);
     c.setDriverName("Ora");
@@ -215,7 +215,7 @@ TEST_F(ConexaoFirebird, DriverOracleAindaNaoDisponivel) {
     EXPECT_EQ(leId(c), 42);
 }
 
-TEST_F(ConexaoFirebird, DriverDesconhecidoOuAusente) {
+TEST_F(ConexaoFirebird, UnknownOrMissingDriverFailsToOpen) {
     Conexao semAjustes; // a re-open before any set-up
     EXPECT_FALSE(mensagemAoAbrir(semAjustes).isEmpty());
 
@@ -225,7 +225,7 @@ TEST_F(ConexaoFirebird, DriverDesconhecidoOuAusente) {
     EXPECT_TRUE(mensagemAoAbrir(c).contains(QStringLiteral("MSSQL")));
 }
 
-TEST_F(ConexaoFirebird, BancoInexistenteTrazATextoDoServidorEMantemOsAjustes) {
+TEST_F(ConexaoFirebird, MissingDatabaseBringsTheServerTextAndKeepsTheSettings) {
     QTemporaryDir pasta;
     const QString caminho = pasta.filePath(QStringLiteral("nao-existe.fdb"));
     Conexao c;
@@ -240,7 +240,7 @@ TEST_F(ConexaoFirebird, BancoInexistenteTrazATextoDoServidorEMantemOsAjustes) {
     EXPECT_EQ(c.parametro("Database"), caminho);
 }
 
-TEST_F(ConexaoFirebird, ServidorInalcancavel) {
+TEST_F(ConexaoFirebird, UnreachableServerFailsWithTheNetworkError) {
     Conexao c;
     banco_->configura(c);
     c.setParametro("Database", QStringLiteral("127.0.0.1/1:/tmp/quelvano-nao-existe.fdb"));
@@ -251,7 +251,7 @@ TEST_F(ConexaoFirebird, ServidorInalcancavel) {
 
 // The configured client library is used when it is a loadable Firebird client; another platform's
 // file, or a library without the client's entry point, falls back to the default.
-TEST_F(ConexaoFirebird, BibliotecaClienteConfiguradaOuPadrao) {
+TEST_F(ConexaoFirebird, ClientLibraryIsTheConfiguredOneOrTheDefault) {
     struct Caso {
         const char* configurada;
         const char* carregada;
@@ -271,7 +271,7 @@ TEST_F(ConexaoFirebird, BibliotecaClienteConfiguradaOuPadrao) {
     EXPECT_EQ(leId(c), 42);
 }
 
-TEST_F(ConexaoFirebird, BibliotecaClienteAusenteTrazATextoDoCarregador) {
+TEST_F(ConexaoFirebird, MissingClientLibraryBringsTheLoaderText) {
     db::FirebirdDriver driver(QStringLiteral("libquelvano-ausente.so.9"));
     try {
         driver.carregaBiblioteca(QStringLiteral("/nao/existe/libfbclient.so"));
@@ -285,7 +285,7 @@ TEST_F(ConexaoFirebird, BibliotecaClienteAusenteTrazATextoDoCarregador) {
     EXPECT_THROW(driver.conecta(banco_->database(), "SYSDBA", "x"), EBancoDados);
 }
 
-TEST_F(ConexaoFirebird, ConsultaSobreviveAConexao) {
+TEST_F(ConexaoFirebird, QueryOutlivesItsConnection) {
     auto c = std::make_unique<Conexao>();
     banco_->configura(*c);
     c->abre();
@@ -331,7 +331,7 @@ protected:
     }
 };
 
-TEST_F(ConexaoArquivoTrocado, ReabreChegaAoArquivoQueEstaNoCaminho) {
+TEST_F(ConexaoArquivoTrocado, ReopenReachesTheFileNowAtThePath) {
     enum class Troca { Nenhuma, CopiaRenomeadaPorCima, MovidoParaOutroLugar };
     struct Caso {
         const char* nome;
@@ -397,7 +397,7 @@ TEST_F(ConexaoArquivoTrocado, ReabreChegaAoArquivoQueEstaNoCaminho) {
 
 // The check costs the engine nothing when the file stayed: the database is not closed in between,
 // so what the engine counts for it since it opened the file keeps growing across re-opens.
-TEST_F(ConexaoArquivoTrocado, ArquivoQueFicouNaoEFechadoNoMotor) {
+TEST_F(ConexaoArquivoTrocado, FileThatStayedIsNotClosedInTheEngine) {
     auto banco = bancoComMarca(1);
     Conexao c;
     banco->configura(c);
@@ -416,7 +416,7 @@ TEST_F(ConexaoArquivoTrocado, ArquivoQueFicouNaoEFechadoNoMotor) {
 }
 
 // Only a path without a host is a local file; "host:path" is the server's business.
-TEST(FirebirdDriverArquivoLocal, SoCaminhoSemServidor) {
+TEST(FirebirdDriverArquivoLocal, OnlyAPathWithoutAServerIsALocalFile) {
     struct Caso {
         const char* database;
         const char* arquivo;
