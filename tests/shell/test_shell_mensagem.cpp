@@ -58,7 +58,7 @@ TEST(MensagemConsole, WritesToStandardErrorByDefault) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Quelvano - Erro: Já existe uma instância\n");
 }
 
-TEST(MensagemTeste, RecordsTitleTextAndKindOfTheStandardBoxes) {
+TEST(MensagemRegistrada, RecordsTitleTextAndKindOfTheStandardBoxes) {
     MensagemTeste m;
     m.MensagemInformacao(QStringLiteral("a"));
     m.MensagemErro(QStringLiteral("b"));
