@@ -517,7 +517,7 @@ struct Piso {
 
 // The floors take turns in batches, so that the machine's load weighs on all of them alike.
 Piso medePiso(const Instalacao& inst, int arquivos, const ProxyContagem* proxy) {
-    MensagemConsole mensagens;
+    TMensagemConsole mensagens;
     AmbienteSistema ambiente{
         inst.bin, [](const QString& nome) { return qEnvironmentVariable(nome.toLocal8Bit().constData()); }};
     TServicoQuelvano servico(mensagens, ambiente);

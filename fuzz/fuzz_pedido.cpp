@@ -60,7 +60,7 @@ Currency valorDaColuna(const QString& texto) {
 DateTime dataDaColuna(const QString& texto) {
     constexpr std::int64_t Primeiro = -693593;
     constexpr std::int64_t Dias = 2958465 - Primeiro + 1;
-    const std::int64_t n = intOrZero64(texto) % Dias;
+    const std::int64_t n = inteiroOuZero64(texto) % Dias;
     return DateTime::fromDays(static_cast<double>(Primeiro + (n + Dias) % Dias));
 }
 
@@ -86,12 +86,12 @@ void preencheDaBase(DadosConsultaCliente& d, const QString& linha) {
     d.limite = valorDaColuna(campo(13));
     d.debito = valorDaColuna(campo(14));
     d.saldodisp = d.limite - d.debito;
-    d.TipoStatus = static_cast<std::int16_t>(intOrZero32(campo(15)));
-    d.TipoEntid = static_cast<std::int16_t>(intOrZero32(campo(16)));
+    d.TipoStatus = static_cast<std::int16_t>(inteiroOuZero32(campo(15)));
+    d.TipoEntid = static_cast<std::int16_t>(inteiroOuZero32(campo(16)));
     d.DtaNascimento = campo(17).isEmpty() ? DateTime() : dataDaColuna(campo(17));
     d.StatusPDVChSat = campo(18).left(10);
     d.seqChSat = campo(19) == u"=" ? d.seq : campo(19);
-    d.CodCli = intOrZero32(campo(20));
+    d.CodCli = inteiroOuZero32(campo(20));
     d.FlgClienteFidelidade = campo(21) == u"S";
 }
 

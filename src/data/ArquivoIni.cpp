@@ -173,7 +173,7 @@ int TArquivoIni::lerInteiro(const QString& aSecao, const QString& aChave, int aP
     if (!texto || texto->isEmpty()) {
         return aPadrao;
     }
-    return strToIntDef(*texto, aPadrao);
+    return inteiroOuPadrao(*texto, aPadrao);
 }
 
 bool TArquivoIni::lerSimNao(const QString& aSecao, const QString& aChave, bool aPadrao) const {

@@ -484,15 +484,15 @@ bool TDM::LeParametrosSCONF(QString& erro) {
         };
 
         Parametros.CrPadrao = leNumero(campo("CAMPO_20")).value_or(Currency::fromUnits(300));
-        Parametros.CodStPdv = strToIntDef(campo("CAMPO_21"), 1);
+        Parametros.CodStPdv = inteiroOuPadrao(campo("CAMPO_21"), 1);
         Parametros.BD_Cheq = trimControle(campo("CAMPO_15"));
         Parametros.Mensagem_CheqSat = campo("CAMPO_26");
         Parametros.Mensagem_Padrao = campo("CAMPO_25");
-        TDadosConexao::Tipo = strToIntStrict(campo("CAMPO_03"));
-        Parametros.BD_RTG = static_cast<quint16>(strToIntDef(campo("CAMPO_03"), 0));
+        TDadosConexao::Tipo = inteiroValido(campo("CAMPO_03"));
+        Parametros.BD_RTG = static_cast<quint16>(inteiroOuPadrao(campo("CAMPO_03"), 0));
         Parametros.PathManda = campo("CAMPO_23");
         Parametros.PathRecebe = campo("CAMPO_24");
-        const int intervalo = strToIntDef(campo("CAMPO_29"), 0);
+        const int intervalo = inteiroOuPadrao(campo("CAMPO_29"), 0);
         if (intervalo > 0) {
             Parametros.IntervaloTimer = intervalo;
         }

@@ -67,7 +67,7 @@ QString enderecoDoCliente(db::Consulta& cli) {
 // The values derived from the request that the steps share.
 struct TAvaliacaoCliente::Avaliacao {
     explicit Avaliacao(DadosConsultaCliente& dados)
-        : d(dados), idnum(intOrZero64(dados.CNPJCPFCli)), digitos(QString::number(idnum)),
+        : d(dados), idnum(inteiroOuZero64(dados.CNPJCPFCli)), digitos(QString::number(idnum)),
           codigoCliente(CodigoClienteDoIdentificador(idnum)),
           registroConvenio(strCopy(dados.linha, 10, 2) == QLatin1String("03")) {}
 
@@ -347,7 +347,7 @@ void TAvaliacaoCliente::ClienteNaoEncontrado(Avaliacao& a) {
 // The registry is asked for the identifier as the database steps left it, padded to 11 and to 14
 // digits; a hit pads the record's identifier too and marks this consultation's seq.
 void TAvaliacaoCliente::ConsultaRegistroCheques(DadosConsultaCliente& d) {
-    const QString w = QString::number(intOrZero64(d.CNPJCPFCli));
+    const QString w = QString::number(inteiroOuZero64(d.CNPJCPFCli));
     const QString w11 = strPadZeroL(w, 11);
     const QString w14 = strPadZeroL(w, 14);
     if (registroCheques_->NumRegistrosCCF(w11, w14) > 0) {

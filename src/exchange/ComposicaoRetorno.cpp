@@ -42,7 +42,7 @@ void acertaStatus(DadosConsultaCliente& d, const OpcoesRetorno& o, const Rastro&
     d.CodRetorno = 0;
     QString SinalCCF;
 
-    if (d.seq == d.seqChSat && readsAsNonZeroInt(d.StatusPDVChSat)) {
+    if (d.seq == d.seqChSat && lidoComoInteiroNaoNulo(d.StatusPDVChSat)) {
         d.CodRetorno = 0;
         d.StatusPDV = d.StatusPDVChSat;
         d.MensagStatus = o.Mensagem_CheqSat;
@@ -50,8 +50,8 @@ void acertaStatus(DadosConsultaCliente& d, const OpcoesRetorno& o, const Rastro&
         SinalCCF = QStringLiteral(" c/ CCF");
     }
 
-    if (isBlank(d.MensagStatus)) {
-        if (readsAsNonZeroInt(d.StatusPDV)) {
+    if (emBranco(d.MensagStatus)) {
+        if (lidoComoInteiroNaoNulo(d.StatusPDV)) {
             const QString base = o.Mensagem_Padrao == QLatin1String("DEFAULT")
                                      ? d.DesStatusPDV
                                      : o.Mensagem_Padrao + QLatin1Char(' ') + d.StatusPDV;
@@ -113,7 +113,7 @@ void acertaStatus(DadosConsultaCliente& d, const OpcoesRetorno& o, const Rastro&
 
 // Columns 1 to 351 (more when a status code is longer than three characters).
 QString prefixoRetorno(const DadosConsultaCliente& d) {
-    const bool temStatus = readsAsNonZeroInt(d.StatusPDV);
+    const bool temStatus = lidoComoInteiroNaoNulo(d.StatusPDV);
     const QChar zero = QLatin1Char('0');
     // saldodisp × 100 from the balance's count of ten-thousandths: the product would not fit a
     // currency value beyond 9 223 372 036 854,77, and the amount columns (15 digits, 2 decimals)

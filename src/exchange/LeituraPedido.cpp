@@ -40,10 +40,10 @@ QStringList LinhasDoPedido(const QByteArray& conteudo) {
 }
 
 QString normalizaIdentificador(const QString& bruto) {
-    const std::int64_t n = intOrZero64(bruto);
+    const std::int64_t n = inteiroOuZero64(bruto);
     const int largura = QString::number(n).size() > 11 ? 14 : 11;
     // strRight gives the whole text when it is not longer than the width.
-    const std::int64_t ultimos = intOrZero64(strRight(bruto, largura));
+    const std::int64_t ultimos = inteiroOuZero64(strRight(bruto, largura));
     return strPadZeroL(QString::number(ultimos), largura);
 }
 
@@ -52,9 +52,9 @@ void leLinhaConsulta(DadosConsultaCliente& dados) {
     dados.seq = strCopy(linha, 2, 6);
     dados.CNPJCPFCli = normalizaIdentificador(strCopy(linha, 13, 19));
     dados.Finalizadora = strCopy(linha, 45, 3);
-    dados.CLoja = intOrZero32(strCopy(linha, 32, 4));
-    dados.NumPDV = intOrZero32(strCopy(linha, 36, 3));
-    dados.venda = numberOrZeroCentavos(strCopy(linha, 60, 12));
+    dados.CLoja = inteiroOuZero32(strCopy(linha, 32, 4));
+    dados.NumPDV = inteiroOuZero32(strCopy(linha, 36, 3));
+    dados.venda = numeroOuZeroCentavos(strCopy(linha, 60, 12));
     dados.OpCx = strCopy(linha, 128, 9);
     dados.FiscCx = strCopy(linha, 137, 16);
 }

@@ -46,17 +46,17 @@ void TRegistroConsulta::RegistraDadosProcessados(const QString& CNPJCPFCli, cons
 
     QString cheqSat;
     if (!StatusPDVChSat.isEmpty()) {
-        cheqSat = readsAsNonZeroInt(StatusPDVChSat) ? QStringLiteral("CCF") : QStringLiteral("NC");
+        cheqSat = lidoComoInteiroNaoNulo(StatusPDVChSat) ? QStringLiteral("CCF") : QStringLiteral("NC");
     } else {
         cheqSat = parametros_.integracaoCheques() != 0 ? QStringLiteral("OUT") : QStringLiteral("OFF");
     }
 
     // A refusal by status code or by the cheque registry keeps its own message.
     QString mensagem = MensagStatus;
-    if (!readsAsNonZeroInt(StatusPDVChSat) && !readsAsNonZeroInt(StatusPDV) && S1 < Currency()) {
+    if (!lidoComoInteiroNaoNulo(StatusPDVChSat) && !lidoComoInteiroNaoNulo(StatusPDV) && S1 < Currency()) {
         mensagem = QStringLiteral("LIMITE EXCEDIDO");
     }
-    if (isBlank(mensagem) && !isBlank(MensagAniv)) {
+    if (emBranco(mensagem) && !emBranco(MensagAniv)) {
         mensagem = MensagAniv;
     }
 

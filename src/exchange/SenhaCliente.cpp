@@ -159,12 +159,12 @@ void TSenhaCliente::ProcessaSenhaClienteRecebidaPDV(const QString& linha, QStrin
     CNPJCPFCli = IdentificadorSenha(linha);
     Senha = DecriptaSenhaCliente(strCopy(linha, 39, 12), letras_);
     // Column 32 is both the identifier's last and the store code's first character.
-    CLoja = intOrZero32(strCopy(linha, 32, 4));
+    CLoja = inteiroOuZero32(strCopy(linha, 32, 4));
 
     // The statement is closed on every way out, a failure included.
     db::FechaAoSair fecha(qry_);
 
-    const std::int64_t idnum = intOrZero64(CNPJCPFCli);
+    const std::int64_t idnum = inteiroOuZero64(CNPJCPFCli);
     std::int64_t REG = contaClientes(CNPJCPFCli, idnum, Senha);
     if (REG == 0 && tentaPadrao(idnum)) {
         // A stored NUM_CGC ending in the same digits, whatever its leading zeros.

@@ -157,7 +157,7 @@ RetornoSenhaPDV DecodificaRetornoSenha(const QString& linha) {
     }
     RetornoSenhaPDV r;
     r.seq = strCopy(linha, 2, 6);
-    r.CodRetorno = intOrZero32(strCopy(linha, 10, 4));
+    r.CodRetorno = inteiroOuZero32(strCopy(linha, 10, 4));
     r.correta = strCopy(linha, 10, 4) == u"0000";
     return r;
 }
@@ -170,7 +170,7 @@ RetornoConsultaPDV DecodificaRetornoConsulta(const QString& linha) {
     RetornoConsultaPDV r;
     r.layoutCodFon = f.codFon;
     r.seq = strCopy(linha, 2, 6);
-    r.CodRetorno = intOrZero32(strCopy(linha, 10, 4));
+    r.CodRetorno = inteiroOuZero32(strCopy(linha, 10, 4));
     r.codigoCliente = strTrim(strCopy(linha, 18, 19));
     r.status = strCopy(linha, 37, 3 + d);
     r.mensagem = direitaSemBrancos(campo(40, 30));

@@ -17,7 +17,7 @@
 #include <QCoreApplication>
 
 int ExecutaHeadless(int argc, char* argv[], bool depuracao, const QString& aNomeMarca) {
-    MensagemConsole mensagens;
+    TMensagemConsole mensagens;
     // Before the mark, which lives in the state folder when one is chosen.
     if (QString erro; !VerificaPastaEstado(erro)) {
         mensagens.MensagemErro(erro);

@@ -9,7 +9,7 @@ TFechamentoAutomatico::TFechamentoAutomatico(ParametrosComportamento& parametros
     : QObject(parent), parametros_(parametros), mensagens_(mensagens), acoes_(std::move(acoes)),
       relogio_(std::move(relogio)) {
     connect(&parametros_, &ParametrosComportamento::encerramentoAutomaticoAlterado, this,
-            &TFechamentoAutomatico::TsDesligarClick);
+            &TFechamentoAutomatico::validaArmamento);
     connect(&parametros_, &ParametrosComportamento::carregado, this,
             &TFechamentoAutomatico::ParametrizarFecharAutomatico);
 }
@@ -35,7 +35,7 @@ void TFechamentoAutomatico::ParametrizarFecharAutomatico() {
     parametros_.setEncerramentoAutomatico(true);
 }
 
-void TFechamentoAutomatico::TsDesligarClick() {
+void TFechamentoAutomatico::validaArmamento() {
     if (!parametros_.encerramentoAutomatico()) {
         return; // the fields are enabled again while the closing is off
     }
@@ -50,7 +50,7 @@ bool TFechamentoAutomatico::validaCampo(const QString& texto, int maximo, const 
     if (texto.isEmpty()) {
         return true;
     }
-    const int valor = strToIntStrict(texto);
+    const int valor = inteiroValido(texto);
     if (valor >= 0 && valor <= maximo) {
         return true;
     }
@@ -58,13 +58,13 @@ bool TFechamentoAutomatico::validaCampo(const QString& texto, int maximo, const 
     return false;
 }
 
-void TFechamentoAutomatico::edtHoraExit() {
+void TFechamentoAutomatico::validaHoraEnc() {
     if (!validaCampo(parametros_.HoraEnc(), 23, QStringLiteral("Hora informada inválida"))) {
         parametros_.setHoraEnc(QString());
     }
 }
 
-void TFechamentoAutomatico::edtMinExit() {
+void TFechamentoAutomatico::validaMinutoEnc() {
     if (!validaCampo(parametros_.MinutoEnc(), 59, QStringLiteral("Minuto informado inválido"))) {
         parametros_.setMinutoEnc(QString());
     }

@@ -32,12 +32,12 @@ public:
     // After the settings are loaded: with both fields empty, 23:59 and armed.
     void ParametrizarFecharAutomatico();
     // The switch changed state: arming with an empty field is refused with a warning.
-    void TsDesligarClick();
-    // The focus left the hour or the minute field: an empty field is accepted; a number out of
-    // range is refused with a warning and the field emptied. Text that is not a whole number raises
-    // EConversao (only pasting can put it there).
-    void edtHoraExit();
-    void edtMinExit();
+    void validaArmamento();
+    // The hour or the minute is taken (the window: the focus left its field): an empty one is
+    // accepted; a number out of range is refused with a warning and emptied. Text that is not a
+    // whole number raises EConversao (only pasting can put it there).
+    void validaHoraEnc();
+    void validaMinutoEnc();
 
 private:
     bool validaCampo(const QString& texto, int maximo, const QString& aviso);

@@ -6,9 +6,9 @@
 
 // Message boxes of the headless mode: one line "<title>: <text>" on standard error (UTF-8), written
 // at once so that a service log keeps it even when the process ends right after.
-class MensagemConsole : public TMensagemSistema {
+class TMensagemConsole : public TMensagemSistema {
 public:
-    explicit MensagemConsole(std::FILE* aDestino = stderr) : destino_(aDestino) {}
+    explicit TMensagemConsole(std::FILE* aDestino = stderr) : destino_(aDestino) {}
 
     void Mensagem(const QString& aTitulo, const QString& aMensagem, TTipoMensagem aTipo) override;
 

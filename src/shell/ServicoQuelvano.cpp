@@ -1,5 +1,6 @@
 #include "shell/ServicoQuelvano.h"
 
+#include "monitor/LogAplicacao.h"
 #include "shell/MensagemSistema.h"
 #include "util/DateTime.h"
 
@@ -49,6 +50,27 @@ void TServicoQuelvano::setTsPrincipal(bool ligado) {
         const DateTime hoje = DateTime::today();
         historico.ConsultaQuelvano(0, hoje, hoje.addDays(1));
     }
+}
+
+QList<LojaCadastrada> TServicoQuelvano::lojas() {
+    QList<LojaCadastrada> lista;
+    db::Consulta& qry = dm.QryLoja;
+    if (!qry.aberta()) {
+        return lista;
+    }
+    for (qry.primeiro(); !qry.eof(); qry.proximo()) {
+        const int codigo = static_cast<int>(qry.campoInteiro(QStringLiteral("COD_LOJA")));
+        lista.append({codigo, DescricaoLoja(codigo, qry.campoTexto(QStringLiteral("DES_LOJA")))});
+    }
+    return lista;
+}
+
+CaminhosDados TServicoQuelvano::caminhos() const {
+    return {dm.Parametros.PathManda, dm.Parametros.PathRecebe, dm.PathBdGestao};
+}
+
+void TServicoQuelvano::buscaLog(const DateTime& dia, const QString& manda, const QString& recebe) {
+    BuscarLog(dm, dia, manda, recebe);
 }
 
 bool TServicoQuelvano::Conectar(QString& erro, bool pAlimentaParametros) {

@@ -16,6 +16,8 @@
 #include "monitor/HistoricoConsultas.h"
 #include "shell/ChequeSat.h"
 #include "shell/FechamentoAutomatico.h"
+#include "shell/ValoresServico.h"
+#include "util/DateTime.h"
 
 #include <QObject>
 
@@ -37,6 +39,14 @@ public:
     // exactly while it is on; switching it on reloads the consultations of today for all stores.
     bool tsPrincipal() const { return tsPrincipal_; }
     void setTsPrincipal(bool ligado);
+
+    // The stores of the register loaded by the start-up, in its order; none while it is not open.
+    QList<LojaCadastrada> lojas();
+    // The exchange folders and the database in use.
+    CaminhosDados caminhos() const;
+    // Loads the log of the day `dia` for the exchange folders `manda` and `recebe` into the log's
+    // row set.
+    void buscaLog(const DateTime& dia, const QString& manda, const QString& recebe);
 
     TDM dm;
     ParametrosComportamento parametros;

@@ -104,23 +104,23 @@ std::optional<std::int32_t> inteiroEstrito(const QString& texto) {
 
 } // namespace
 
-std::int32_t intOrZero32(const QString& texto) {
+std::int32_t inteiroOuZero32(const QString& texto) {
     return static_cast<std::int32_t>(inteiroOuNada(texto, std::numeric_limits<std::int32_t>::min(),
                                                    std::numeric_limits<std::int32_t>::max())
                                          .value_or(0));
 }
 
-std::int64_t intOrZero64(const QString& texto) {
+std::int64_t inteiroOuZero64(const QString& texto) {
     return inteiroOuNada(texto, std::numeric_limits<std::int64_t>::min(),
                          std::numeric_limits<std::int64_t>::max())
         .value_or(0);
 }
 
-bool readsAsNonZeroInt(const QString& texto) {
-    return intOrZero32(texto) != 0;
+bool lidoComoInteiroNaoNulo(const QString& texto) {
+    return inteiroOuZero32(texto) != 0;
 }
 
-bool isBlank(const QString& texto) {
+bool emBranco(const QString& texto) {
     return trimControle(texto).isEmpty();
 }
 
@@ -221,11 +221,11 @@ std::optional<Currency> leNumero(const QString& texto, int deslocamento) {
     return Currency::fromRaw(static_cast<std::int64_t>(negativo ? -valor : valor));
 }
 
-Currency numberOrZeroCentavos(const QString& campo) {
+Currency numeroOuZeroCentavos(const QString& campo) {
     return leNumero(campo, 2).value_or(Currency());
 }
 
-std::int32_t strToIntStrict(const QString& texto) {
+std::int32_t inteiroValido(const QString& texto) {
     const auto valor = inteiroEstrito(texto);
     if (!valor) {
         throw EConversao(QStringLiteral("'%1' não é um número inteiro válido").arg(texto));
@@ -233,6 +233,6 @@ std::int32_t strToIntStrict(const QString& texto) {
     return *valor;
 }
 
-std::int32_t strToIntDef(const QString& texto, std::int32_t padrao) {
+std::int32_t inteiroOuPadrao(const QString& texto, std::int32_t padrao) {
     return inteiroEstrito(texto).value_or(padrao);
 }

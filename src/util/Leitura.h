@@ -10,14 +10,14 @@
 
 // Integer-or-zero: skips leading spaces, then an optional sign and decimal digits; any other
 // character (trailing spaces included), an empty text or a value out of the target range gives 0.
-std::int32_t intOrZero32(const QString& texto);
-std::int64_t intOrZero64(const QString& texto);
+std::int32_t inteiroOuZero32(const QString& texto);
+std::int64_t inteiroOuZero64(const QString& texto);
 
 // Reads as a non-zero integer: its 32-bit integer-or-zero value is not 0.
-bool readsAsNonZeroInt(const QString& texto);
+bool lidoComoInteiroNaoNulo(const QString& texto);
 
 // Blank: empty once every character with code 32 or below is removed from both ends.
-bool isBlank(const QString& texto);
+bool emBranco(const QString& texto);
 
 // A decimal number written the Brazilian way (optional sign, digits, at most one decimal comma,
 // optional exponent; blanks at both ends allowed), divided by 10^deslocamento and rounded half away
@@ -25,9 +25,9 @@ bool isBlank(const QString& texto);
 std::optional<Currency> leNumero(const QString& texto, int deslocamento = 0);
 
 // Number-or-zero of the sale amount: the field in cents, as currency units (000000012345 is 123,45).
-Currency numberOrZeroCentavos(const QString& campo);
+Currency numeroOuZeroCentavos(const QString& campo);
 
 // Strict and lenient whole numbers of the installation file: strict raises EConversao with
 // "'<texto>' não é um número inteiro válido"; lenient gives the default.
-std::int32_t strToIntStrict(const QString& texto);
-std::int32_t strToIntDef(const QString& texto, std::int32_t padrao);
+std::int32_t inteiroValido(const QString& texto);
+std::int32_t inteiroOuPadrao(const QString& texto, std::int32_t padrao);

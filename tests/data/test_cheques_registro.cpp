@@ -105,7 +105,7 @@ TEST(ChequesCabecalho, WhatIsNotAJet4Header) {
 // ---------------------------------------------------------------------------------------------
 // The Access connection
 
-class ConexaoAccessTest : public ::testing::Test {
+class ConexaoAccessMdb : public ::testing::Test {
 protected:
     void abre(const QString& arquivo, const QString& senha = Senha) {
         cnx.fecha();
@@ -130,7 +130,7 @@ protected:
     db::ConexaoAccess cnx;
 };
 
-TEST_F(ConexaoAccessTest, CountsRowsEqualToEitherForm) {
+TEST_F(ConexaoAccessMdb, CountsRowsEqualToEitherForm) {
     abre(pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb"))));
     ASSERT_TRUE(cnx.aberta());
     struct Caso {
@@ -161,12 +161,12 @@ TEST_F(ConexaoAccessTest, CountsRowsEqualToEitherForm) {
     EXPECT_THROW(cnx.contaLinhas(QStringLiteral("CCF"), QStringLiteral("CGC_CPF_CCF"), {}), EBancoDados);
 }
 
-TEST_F(ConexaoAccessTest, FileWithoutPasswordOpensWithThePasswordGiven) {
+TEST_F(ConexaoAccessMdb, FileWithoutPasswordOpensWithThePasswordGiven) {
     abre(pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf_nopass.mdb"))));
     EXPECT_EQ(cnx.contaLinhas(QStringLiteral("CCF"), QStringLiteral("CGC_CPF_CCF"), {"98765432100"}), 1);
 }
 
-TEST_F(ConexaoAccessTest, FilesThatAreRefused) {
+TEST_F(ConexaoAccessMdb, FilesThatAreRefused) {
     const QByteArray bom = teste::conteudoFixture(QStringLiteral("ccf.mdb"));
     QByteArray jet3 = bom;
     jet3[0x14] = 0x00;
@@ -203,7 +203,7 @@ TEST_F(ConexaoAccessTest, FilesThatAreRefused) {
     }
 }
 
-TEST_F(ConexaoAccessTest, EveryFileCutAtAPageBoundaryIsRefusedNeverMiscounted) {
+TEST_F(ConexaoAccessMdb, EveryFileCutAtAPageBoundaryIsRefusedNeverMiscounted) {
     const QByteArray bom = teste::conteudoFixture(QStringLiteral("ccf.mdb"));
     const int paginas = static_cast<int>(bom.size() / db::CabecalhoJet::TamanhoPagina);
     for (int n = 1; n < paginas; ++n) {
@@ -214,7 +214,7 @@ TEST_F(ConexaoAccessTest, EveryFileCutAtAPageBoundaryIsRefusedNeverMiscounted) {
     EXPECT_TRUE(falhaAoLer(pasta.write(QStringLiteral("inteiro.mdb"), bom)).isEmpty());
 }
 
-TEST_F(ConexaoAccessTest, LibraryComplaintsStayOffStandardError) {
+TEST_F(ConexaoAccessMdb, LibraryComplaintsStayOffStandardError) {
     const QString arquivo =
         pasta.write(QStringLiteral("corte.mdb"), teste::conteudoFixture("ccf.mdb").left(4 * 4096));
     const QString saida = pasta.filePath(QStringLiteral("stderr.txt"));
@@ -235,7 +235,7 @@ TEST_F(ConexaoAccessTest, LibraryComplaintsStayOffStandardError) {
     EXPECT_EQ(f.readAll(), QByteArray());
 }
 
-TEST_F(ConexaoAccessTest, FileHeldExclusivelyByAnotherProgramIsRefused) {
+TEST_F(ConexaoAccessMdb, FileHeldExclusivelyByAnotherProgramIsRefused) {
     const QString arquivo =
         pasta.write(QStringLiteral("ccf.mdb"), teste::conteudoFixture(QStringLiteral("ccf.mdb")));
     const int outro = ::open(QFile::encodeName(arquivo).constData(), O_RDONLY);

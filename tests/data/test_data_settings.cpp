@@ -19,7 +19,7 @@ const QStringList OrdemCarga = {"IniMinimizado",     "IniAtivado",      "EnvDesc
                                 "integracaoCheques", "HoraEnc",         "MinutoEnc",
                                 "PorLoja",           "StatusBloqueado", "encerramentoAutomatico"};
 
-class ParametrosTest : public ::testing::Test {
+class ParametrosIni : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
@@ -80,7 +80,7 @@ void esperaPadroes(const ParametrosComportamento& q) {
     EXPECT_TRUE(q.camposHoraHabilitados());
 }
 
-TEST_F(ParametrosTest, SemArquivoFicaNosPadroesEGravaAsDozeChaves) {
+TEST_F(ParametrosIni, WithoutAFileTheDefaultsStayAndSavingWritesTheTwelveKeys) {
     p.leIni();
     esperaPadroes(p);
     EXPECT_EQ(emitidos, QStringList{"carregado"});
@@ -103,7 +103,7 @@ TEST_F(ParametrosTest, SemArquivoFicaNosPadroesEGravaAsDozeChaves) {
                                      "StatusBloqueado=0\r\n"));
 }
 
-TEST_F(ParametrosTest, GravarELerDeVoltaDaOsMesmosValores) {
+TEST_F(ParametrosIni, SavingAndReadingBackGivesTheSameValues) {
     p.setIniMinimizado(true);
     p.setIniAtivado(true);
     p.setEnvDescConv(true);
@@ -134,9 +134,9 @@ struct CasoValor {
     QVariant esperado;
 };
 
-class ValorTest : public ParametrosTest, public ::testing::WithParamInterface<CasoValor> {};
+class ParametrosIniValor : public ParametrosIni, public ::testing::WithParamInterface<CasoValor> {};
 
-TEST_P(ValorTest, LeValorConformeARegraDaChave) {
+TEST_P(ParametrosIniValor, ReadsEachValueByItsKeysRule) {
     const CasoValor caso = GetParam();
     escreve(QByteArray("[COMPORTAMENTO]\r\n") + caso.linha + "\r\n");
     p.leIni();
@@ -144,7 +144,7 @@ TEST_P(ValorTest, LeValorConformeARegraDaChave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Casos, ValorTest,
+    Casos, ParametrosIniValor,
     ::testing::Values(
         // Choice indexes are brought into range; -1 (no item chosen) is kept.
         CasoValor{"sequenciaVerificacao=7", "sequenciaVerificacao", 1},
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoValor{"inIMINimizado=1", "IniMinimizado", true}, CasoValor{"HORAENC=23", "HoraEnc", "23"},
         CasoValor{"ENCERRAMENTOAUTOMATICO=1", "encerramentoAutomatico", true}));
 
-TEST_F(ParametrosTest, SecaoSemDiferencaDeCaixaEPrimeiraOcorrenciaValendo) {
+TEST_F(ParametrosIni, SectionIgnoresCaseAndTheFirstOccurrenceCounts) {
     escreve("IniAtivado=1\n"      // before any section: not a setting
             "[Outra]\nCodFon=1\n" // another section
             "[comportamento]\nEnvDescConv=1\nEnvDescConv=0\nlinha sem igual\n=9\n"
@@ -192,7 +192,7 @@ TEST_F(ParametrosTest, SecaoSemDiferencaDeCaixaEPrimeiraOcorrenciaValendo) {
         << salvo.toStdString();
 }
 
-TEST_F(ParametrosTest, GravarPreservaOutrasChavesSecoesComentariosEFinsDeLinha) {
+TEST_F(ParametrosIni, SavingKeepsOtherKeysSectionsCommentsAndLineEnds) {
     escreve("; configurado pela instalação\r\n"
             "[Geral]\r\n"
             "Versao=3\r\n"
@@ -233,7 +233,7 @@ TEST_F(ParametrosTest, GravarPreservaOutrasChavesSecoesComentariosEFinsDeLinha) 
                                      "Chave=\xE9\r\n"));
 }
 
-TEST_F(ParametrosTest, ArquivoSoComLfSemQuebraFinalContinuaLf) {
+TEST_F(ParametrosIni, FileWithLfOnlyAndNoFinalBreakStaysSo) {
     escreve("[Outra]\nA=1");
     p.leIni();
     p.setHoraEnc(QStringLiteral("é"));
@@ -245,7 +245,7 @@ TEST_F(ParametrosTest, ArquivoSoComLfSemQuebraFinalContinuaLf) {
     EXPECT_FALSE(salvo.contains('\r'));
 }
 
-TEST_F(ParametrosTest, TextoComQuebraDeLinhaNaoCriaChaves) {
+TEST_F(ParametrosIni, TextWithALineBreakCreatesNoKeys) {
     p.setHoraEnc(QStringLiteral("1\r\nIniAtivado=1"));
     p.gravaIni();
     ParametrosComportamento q;
@@ -255,7 +255,7 @@ TEST_F(ParametrosTest, TextoComQuebraDeLinhaNaoCriaChaves) {
     EXPECT_EQ(q.HoraEnc(), QStringLiteral("1IniAtivado=1"));
 }
 
-TEST_F(ParametrosTest, MarcasDeOrdemDeBytesSaoReconhecidas) {
+TEST_F(ParametrosIni, ByteOrderMarksAreRecognised) {
     escreve("\xEF\xBB\xBF[COMPORTAMENTO]\r\nHoraEnc=\xC3\xA9\r\nIniAtivado=1\r\n");
     p.leIni();
     EXPECT_TRUE(p.IniAtivado());
@@ -273,7 +273,7 @@ TEST_F(ParametrosTest, MarcasDeOrdemDeBytesSaoReconhecidas) {
     EXPECT_TRUE(conteudo().startsWith("[COMPORTAMENTO]\r\nCodFon=1\r\nHoraEnc=\r\n"));
 }
 
-TEST_F(ParametrosTest, ArquivoBinarioNaoDerrubaEContinuaLegivelDepoisDeGravado) {
+TEST_F(ParametrosIni, BinaryFileDoesNotCrashAndIsReadableOnceSaved) {
     QByteArray lixo;
     for (int i = 0; i < 4096; ++i) {
         lixo.append(static_cast<char>((i * 7919) % 256));
@@ -291,7 +291,7 @@ TEST_F(ParametrosTest, ArquivoBinarioNaoDerrubaEContinuaLegivelDepoisDeGravado) 
     EXPECT_TRUE(q.CodFon());
 }
 
-TEST_F(ParametrosTest, ArquivoEnormeNaoEhLidoESubstituidoAoGravar) {
+TEST_F(ParametrosIni, HugeFileIsNotReadAndIsReplacedOnSave) {
     QByteArray enorme("[COMPORTAMENTO]\nIniAtivado=1\n");
     enorme.append(QByteArray(16 * 1024 * 1024, 'x'));
     escreve(enorme);
@@ -301,7 +301,7 @@ TEST_F(ParametrosTest, ArquivoEnormeNaoEhLidoESubstituidoAoGravar) {
     EXPECT_LT(conteudo().size(), 1024);
 }
 
-TEST_F(ParametrosTest, SinaisSoNasMudancasNaOrdemDeCarga) {
+TEST_F(ParametrosIni, SignalsOnlyForChangesInTheLoadOrder) {
     escreve("[COMPORTAMENTO]\r\n"
             // in the file's order, which is not the loading order
             "encerramentoAutomatico=1\r\nStatusBloqueado=1\r\nPorLoja=1\r\nMinutoEnc=05\r\nHoraEnc=07\r\n"
@@ -316,7 +316,7 @@ TEST_F(ParametrosTest, SinaisSoNasMudancasNaOrdemDeCarga) {
     EXPECT_EQ(emitidos, QStringList{"carregado"});
 }
 
-TEST_F(ParametrosTest, ChaveAusenteMantemEstadoPresenteMasEncerramentoLidoComoNao) {
+TEST_F(ParametrosIni, MissingKeyKeepsThePresentStateButAutomaticClosingReadsAsNo) {
     p.setHoraEnc(QStringLiteral("10"));
     p.setCodFon(true);
     p.setEncerramentoAutomatico(true);
@@ -330,7 +330,7 @@ TEST_F(ParametrosTest, ChaveAusenteMantemEstadoPresenteMasEncerramentoLidoComoNa
     EXPECT_EQ(emitidos, (QStringList{"PorLoja", "encerramentoAutomatico", "carregado"}));
 }
 
-TEST_F(ParametrosTest, ArquivoAusenteNaoMexeNoEncerramento) {
+TEST_F(ParametrosIni, MissingFileLeavesTheAutomaticClosingAlone) {
     p.setEncerramentoAutomatico(true);
     emitidos.clear();
     p.leIni();
@@ -338,7 +338,7 @@ TEST_F(ParametrosTest, ArquivoAusenteNaoMexeNoEncerramento) {
     EXPECT_EQ(emitidos, QStringList{"carregado"});
 }
 
-TEST_F(ParametrosTest, ReacaoQueFalhaNaoInterrompeACargaEAPrimeiraFalhaChegaDepois) {
+TEST_F(ParametrosIni, FailingReactionDoesNotStopTheLoadAndTheFirstFailureComesAfterIt) {
     // As the cheque registry link does when it cannot connect: choice back to 0, failure passed on.
     QList<int> escolhas;
     QObject::connect(&p, &P::integracaoChequesAlterado, &registro, [&](int v) {
@@ -402,9 +402,9 @@ void PrintTo(const CasoIlegivel& caso, std::ostream* saida) {
     *saida << caso.nome;
 }
 
-class IlegivelTest : public ParametrosTest, public ::testing::WithParamInterface<CasoIlegivel> {};
+class ParametrosIniIlegivel : public ParametrosIni, public ::testing::WithParamInterface<CasoIlegivel> {};
 
-TEST_P(IlegivelTest, CargaFalhaComMensagemClaraEGravacaoNaoSubstituiNada) {
+TEST_P(ParametrosIniIlegivel, LoadFailsWithAClearMessageAndSavingReplacesNothing) {
     const CasoIlegivel caso = GetParam();
     caso.prepara(caminho());
     const QFileInfo antes(caminho());
@@ -460,13 +460,13 @@ void criaIlegivel(const QString& caminho) {
     QFile::link(QStringLiteral("/proc/self/mem"), caminho);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, IlegivelTest,
+INSTANTIATE_TEST_SUITE_P(Casos, ParametrosIniIlegivel,
                          ::testing::Values(CasoIlegivel{"pasta", criaPasta, "não é um arquivo"},
                                            CasoIlegivel{"fifo", criaFifo, "não é um arquivo"},
                                            CasoIlegivel{"ilegivel", criaIlegivel, "Não foi possível ler"}),
                          [](const auto& caso) { return std::string(caso.param.nome); });
 
-TEST_F(ParametrosTest, SemCargaSoGravaOQueMudou) {
+TEST_F(ParametrosIni, WithoutALoadSavingWritesOnlyWhatChanged) {
     // Settings that were never loaded (the start-up stopped before): the file keeps its values.
     escreve("[COMPORTAMENTO]\r\nHoraEnc=10\r\nPorLoja=1\r\n");
     p.gravaIni();
@@ -490,7 +490,7 @@ struct CasoFaixa {
     int esperado;
 };
 
-TEST(ParametrosFaixa, IndicesDeEscolhaSaoTrazidosParaAFaixa) {
+TEST(ParametrosFaixa, ChoiceIndexesAreBroughtIntoRange) {
     const CasoFaixa casos[] = {
         {&P::setSequenciaVerificacao, &P::sequenciaVerificacao, 7, 1},
         {&P::setSequenciaVerificacao, &P::sequenciaVerificacao, -1, -1},
@@ -507,7 +507,7 @@ TEST(ParametrosFaixa, IndicesDeEscolhaSaoTrazidosParaAFaixa) {
     }
 }
 
-TEST(ParametrosFaixa, SinalSoQuandoOValorEmFaixaMuda) {
+TEST(ParametrosFaixa, SignalOnlyWhenTheInRangeValueChanges) {
     ParametrosComportamento p;
     QList<int> valores;
     QObject::connect(&p, &P::sequenciaVerificacaoAlterado, &p, [&](int v) { valores.append(v); });
@@ -519,7 +519,7 @@ TEST(ParametrosFaixa, SinalSoQuandoOValorEmFaixaMuda) {
     EXPECT_EQ(valores, (QList<int>{1, -1}));
 }
 
-TEST_F(ParametrosTest, GravacaoSubstituiOArquivoInteiroDeUmaVez) {
+TEST_F(ParametrosIni, SavingReplacesTheWholeFileAtOnce) {
     escreve("[COMPORTAMENTO]\r\nIniAtivado=1\r\n");
     // A second name for the old file: a write in place would change what it shows.
     const QString antigo = pasta.filePath(QStringLiteral("antigo.ini"));
@@ -537,7 +537,7 @@ TEST_F(ParametrosTest, GravacaoSubstituiOArquivoInteiroDeUmaVez) {
     EXPECT_EQ(nomes.join(u'|').toStdString(), "QUELVANO.ini|antigo.ini");
 }
 
-TEST_F(ParametrosTest, ArquivoQueNaoPodeSerGravadoLevantaEArquivo) {
+TEST_F(ParametrosIni, FileThatCannotBeWrittenRaisesEArquivo) {
     // The folder of the file is a regular file: loading sees no file, saving fails.
     const QString arquivoComum = pasta.filePath(QStringLiteral("comum"));
     QFile f(arquivoComum);

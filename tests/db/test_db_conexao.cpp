@@ -5,6 +5,7 @@
 #include "platform/db/FirebirdDriver.h"
 #include "support/DriverFalho.h"
 #include "support/FirebirdTeste.h"
+#include "support/SessaoTeste.h"
 #include "util/Erro.h"
 
 #include <QDir>
@@ -59,7 +60,7 @@ protected:
 
 std::unique_ptr<teste::BancoTeste> ConexaoFirebird::banco_;
 
-TEST_F(ConexaoFirebird, ParametrosEmOrdemSemDiferencaDeCaixa) {
+TEST_F(ConexaoFirebird, ParametersKeepTheirOrderAndIgnoreCase) {
     Conexao c;
     c.setParametro("Database", "a");
     c.setParametro("User_Name", "b");
@@ -75,7 +76,7 @@ TEST_F(ConexaoFirebird, ParametrosEmOrdemSemDiferencaDeCaixa) {
     EXPECT_EQ(c.parametro("Database"), QString());
 }
 
-TEST_F(ConexaoFirebird, AbreFechaEReabreComOsMesmosAjustes) {
+TEST_F(ConexaoFirebird, OpensClosesAndReopensWithTheSameSettings) {
     Conexao c;
     banco_->configura(c);
     c.abre();
@@ -91,7 +92,7 @@ TEST_F(ConexaoFirebird, AbreFechaEReabreComOsMesmosAjustes) {
 
 // Re-opening puts a new session in place of the old one (or of none) and closes every statement;
 // when the new one cannot be opened, the connection ends up closed with the driver's message.
-TEST_F(ConexaoFirebird, ReabreTrocaASessaoOuTerminaFechada) {
+TEST_F(ConexaoFirebird, ReopenReplacesTheSessionOrEndsClosed) {
     Conexao c;
     banco_->configura(c);
     c.reabre();
@@ -124,68 +125,30 @@ TEST_F(ConexaoFirebird, ReabreTrocaASessaoOuTerminaFechada) {
     EXPECT_EQ(leId(c), 42);
 }
 
-// The engine's number of the session a connection holds.
-std::int64_t numeroDaSessao(Conexao& conexao) {
-    Consulta q(conexao);
-    q.setTexto(QStringLiteral("SELECT CURRENT_CONNECTION AS N FROM RDB$DATABASE"));
-    q.abre();
-    return q.campoInteiro("N");
-}
-
-// Ends a session from another one, as a database administrator does: the engine drops it, and its
-// owner learns it at its next call.
-void encerraSessao(const teste::BancoTeste& banco, std::int64_t numero) {
-    Conexao outra;
-    banco.configura(outra);
-    outra.abre();
-    Consulta mata(outra);
-    mata.setTexto(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :N"));
-    mata.setParametro("N", numero);
-    mata.executa();
-}
-
 // The session is kept while it serves, with the statements open on it; it is replaced (statements
 // closed) when it was closed, ended from elsewhere, when the engine does not answer for it or a
 // statement on it failed with a connection failure. A statement's own failure keeps it. The session
 // that replaced it is kept in turn.
 TEST_F(ConexaoFirebird, SessionIsKeptWhileItServesAndReplacedWhenItDoesNot) {
     using teste::ChamadaDriver;
-    struct Caso {
-        const char* nome;
-        std::function<void(Conexao&, teste::FalhasDriver&)> antes;
-        bool mantida;
-    };
     const auto falhaAoLer = [](Conexao& c, const QString& sql) {
         Consulta q(c);
         q.setTexto(sql);
         EXPECT_THROW(q.abre(), EBancoDados);
     };
-    const Caso casos[] = {
-        {"viva", [](Conexao&, teste::FalhasDriver&) {}, true},
-        {"um comando falhou por si",
-         [&](Conexao& c, teste::FalhasDriver&) { falhaAoLer(c, "SELECT X FROM NAO_EXISTE"); }, true},
-        {"fechada", [](Conexao& c, teste::FalhasDriver&) { c.fecha(); }, false},
-        {"encerrada por outra sessão",
-         [](Conexao& c, teste::FalhasDriver&) { encerraSessao(*banco_, numeroDaSessao(c)); }, false},
-        {"o motor não responde por ela",
-         [](Conexao&, teste::FalhasDriver& f) {
-             f.arma(ChamadaDriver::Verifica, 1, teste::falhaDeRede(EBancoDados::Tipo::Conexao));
-         },
-         false},
-        {"um comando falhou com a rede",
-         [&](Conexao& c, teste::FalhasDriver& f) {
-             f.arma(ChamadaDriver::Busca, 1, teste::falhaDeRede(EBancoDados::Tipo::Comando));
-             falhaAoLer(c, "SELECT ID FROM T");
-         },
-         false},
-    };
-    for (const Caso& caso : casos) {
+    // The ping is the check here; a statement's own failure is no reason to replace the session.
+    std::vector<teste::CasoSessao> casos =
+        teste::casosDaSessao(*banco_, ChamadaDriver::Verifica, EBancoDados::Tipo::Conexao);
+    casos.push_back({"a statement failed on its own",
+                     [&](Conexao& c, teste::FalhasDriver&) { falhaAoLer(c, "SELECT X FROM NAO_EXISTE"); },
+                     true});
+    for (const teste::CasoSessao& caso : casos) {
         SCOPED_TRACE(caso.nome);
         auto falhas = std::make_shared<teste::FalhasDriver>();
         Conexao c(teste::fabricaComFalhas(falhas));
         banco_->configura(c);
         c.abre();
-        const std::int64_t antes = numeroDaSessao(c);
+        const std::int64_t antes = teste::numeroDaSessao(c);
         Consulta aberta(c);
         aberta.setTexto(QStringLiteral("SELECT ID FROM T"));
         aberta.abre();
@@ -194,12 +157,12 @@ TEST_F(ConexaoFirebird, SessionIsKeptWhileItServesAndReplacedWhenItDoesNot) {
         EXPECT_EQ(c.mantemOuReabre(), caso.mantida);
         EXPECT_TRUE(c.aberta());
         EXPECT_EQ(aberta.aberta(), caso.mantida);
-        const std::int64_t depois = numeroDaSessao(c);
+        const std::int64_t depois = teste::numeroDaSessao(c);
         EXPECT_EQ(depois == antes, caso.mantida);
         EXPECT_EQ(leId(c), 42);
 
         EXPECT_TRUE(c.mantemOuReabre());
-        EXPECT_EQ(numeroDaSessao(c), depois);
+        EXPECT_EQ(teste::numeroDaSessao(c), depois);
     }
 }
 
@@ -209,7 +172,7 @@ TEST_F(ConexaoFirebird, SessionThatCannotBeReplacedLeavesTheConnectionClosed) {
     Conexao c;
     banco_->configura(c);
     c.abre();
-    encerraSessao(*banco_, numeroDaSessao(c));
+    teste::encerraSessao(*banco_, teste::numeroDaSessao(c));
     QTemporaryDir pasta;
     const QString ausente = pasta.filePath(QStringLiteral("nao-existe.fdb"));
     c.setParametro("Database", ausente);
@@ -226,7 +189,7 @@ TEST_F(ConexaoFirebird, SessionThatCannotBeReplacedLeavesTheConnectionClosed) {
     EXPECT_EQ(leId(c), 42);
 }
 
-TEST_F(ConexaoFirebird, DriverIDSemDiferencaDeCaixa) {
+TEST_F(ConexaoFirebird, DriverIDIgnoresCase) {
     Conexao c;
     banco_->configura(c);
     c.setParametro("DriverID", "FB");
@@ -237,7 +200,7 @@ TEST_F(ConexaoFirebird, DriverIDSemDiferencaDeCaixa) {
 // Oracle has no driver yet: the open fails with a message that names it (the operator reads it in
 // the start-up's connection box), nothing is left open, and the same connection opens its
 // database once it names the Firebird driver again.
-TEST_F(ConexaoFirebird, DriverOracleAindaNaoDisponivel) {
+TEST_F(ConexaoFirebird, OracleDriverIsNotAvailableYet) {
     Conexao c;
     banco_->configura(c);
     c.setDriverName("Ora");
@@ -252,7 +215,7 @@ TEST_F(ConexaoFirebird, DriverOracleAindaNaoDisponivel) {
     EXPECT_EQ(leId(c), 42);
 }
 
-TEST_F(ConexaoFirebird, DriverDesconhecidoOuAusente) {
+TEST_F(ConexaoFirebird, UnknownOrMissingDriverFailsToOpen) {
     Conexao semAjustes; // a re-open before any set-up
     EXPECT_FALSE(mensagemAoAbrir(semAjustes).isEmpty());
 
@@ -262,7 +225,7 @@ TEST_F(ConexaoFirebird, DriverDesconhecidoOuAusente) {
     EXPECT_TRUE(mensagemAoAbrir(c).contains(QStringLiteral("MSSQL")));
 }
 
-TEST_F(ConexaoFirebird, BancoInexistenteTrazATextoDoServidorEMantemOsAjustes) {
+TEST_F(ConexaoFirebird, MissingDatabaseBringsTheServerTextAndKeepsTheSettings) {
     QTemporaryDir pasta;
     const QString caminho = pasta.filePath(QStringLiteral("nao-existe.fdb"));
     Conexao c;
@@ -277,7 +240,7 @@ TEST_F(ConexaoFirebird, BancoInexistenteTrazATextoDoServidorEMantemOsAjustes) {
     EXPECT_EQ(c.parametro("Database"), caminho);
 }
 
-TEST_F(ConexaoFirebird, ServidorInalcancavel) {
+TEST_F(ConexaoFirebird, UnreachableServerFailsWithTheNetworkError) {
     Conexao c;
     banco_->configura(c);
     c.setParametro("Database", QStringLiteral("127.0.0.1/1:/tmp/quelvano-nao-existe.fdb"));
@@ -288,7 +251,7 @@ TEST_F(ConexaoFirebird, ServidorInalcancavel) {
 
 // The configured client library is used when it is a loadable Firebird client; another platform's
 // file, or a library without the client's entry point, falls back to the default.
-TEST_F(ConexaoFirebird, BibliotecaClienteConfiguradaOuPadrao) {
+TEST_F(ConexaoFirebird, ClientLibraryIsTheConfiguredOneOrTheDefault) {
     struct Caso {
         const char* configurada;
         const char* carregada;
@@ -308,7 +271,7 @@ TEST_F(ConexaoFirebird, BibliotecaClienteConfiguradaOuPadrao) {
     EXPECT_EQ(leId(c), 42);
 }
 
-TEST_F(ConexaoFirebird, BibliotecaClienteAusenteTrazATextoDoCarregador) {
+TEST_F(ConexaoFirebird, MissingClientLibraryBringsTheLoaderText) {
     db::FirebirdDriver driver(QStringLiteral("libquelvano-ausente.so.9"));
     try {
         driver.carregaBiblioteca(QStringLiteral("/nao/existe/libfbclient.so"));
@@ -322,7 +285,7 @@ TEST_F(ConexaoFirebird, BibliotecaClienteAusenteTrazATextoDoCarregador) {
     EXPECT_THROW(driver.conecta(banco_->database(), "SYSDBA", "x"), EBancoDados);
 }
 
-TEST_F(ConexaoFirebird, ConsultaSobreviveAConexao) {
+TEST_F(ConexaoFirebird, QueryOutlivesItsConnection) {
     auto c = std::make_unique<Conexao>();
     banco_->configura(*c);
     c->abre();
@@ -368,7 +331,7 @@ protected:
     }
 };
 
-TEST_F(ConexaoArquivoTrocado, ReabreChegaAoArquivoQueEstaNoCaminho) {
+TEST_F(ConexaoArquivoTrocado, ReopenReachesTheFileNowAtThePath) {
     enum class Troca { Nenhuma, CopiaRenomeadaPorCima, MovidoParaOutroLugar };
     struct Caso {
         const char* nome;
@@ -434,7 +397,7 @@ TEST_F(ConexaoArquivoTrocado, ReabreChegaAoArquivoQueEstaNoCaminho) {
 
 // The check costs the engine nothing when the file stayed: the database is not closed in between,
 // so what the engine counts for it since it opened the file keeps growing across re-opens.
-TEST_F(ConexaoArquivoTrocado, ArquivoQueFicouNaoEFechadoNoMotor) {
+TEST_F(ConexaoArquivoTrocado, FileThatStayedIsNotClosedInTheEngine) {
     auto banco = bancoComMarca(1);
     Conexao c;
     banco->configura(c);
@@ -453,7 +416,7 @@ TEST_F(ConexaoArquivoTrocado, ArquivoQueFicouNaoEFechadoNoMotor) {
 }
 
 // Only a path without a host is a local file; "host:path" is the server's business.
-TEST(FirebirdDriverArquivoLocal, SoCaminhoSemServidor) {
+TEST(FirebirdDriverArquivoLocal, OnlyAPathWithoutAServerIsALocalFile) {
     struct Caso {
         const char* database;
         const char* arquivo;

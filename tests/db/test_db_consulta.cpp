@@ -59,7 +59,7 @@ protected:
     Conexao conexao_;
 };
 
-TEST_F(ConsultaFirebird, ParametrosPorNomeEmQualquerCaixaERepetidos) {
+TEST_F(ConsultaFirebird, ParametersGoByNameInAnyCaseAndMayRepeat) {
     prepara({"INSERT INTO T_VALOR (ID, VARIAVEL) VALUES (1, 'um')",
              "INSERT INTO T_VALOR (ID, VARIAVEL) VALUES (2, 'dois')",
              "INSERT INTO T_VALOR (ID, VARIAVEL) VALUES (3, 'três')"});
@@ -79,7 +79,7 @@ TEST_F(ConsultaFirebird, ParametrosPorNomeEmQualquerCaixaERepetidos) {
     EXPECT_THROW(q.setParametro(QStringLiteral("NAO_EXISTE"), std::int64_t{1}), EBancoDados);
 }
 
-TEST_F(ConsultaFirebird, LiteraisEComentariosPassamSemMudanca) {
+TEST_F(ConsultaFirebird, LiteralsAndCommentsPassUnchanged) {
     Consulta q(conectada());
     q.setTexto(QStringLiteral(
         "SELECT ':nao' AS A, '&nem' AS B, /* :x */ CAST(:P AS VARCHAR(10)) AS C FROM RDB$DATABASE -- :y"));
@@ -91,7 +91,7 @@ TEST_F(ConsultaFirebird, LiteraisEComentariosPassamSemMudanca) {
     EXPECT_EQ(q.campoTexto("C"), QStringLiteral("sim"));
 }
 
-TEST_F(ConsultaFirebird, MacroVaziaOuComTextoCru) {
+TEST_F(ConsultaFirebird, MacroIsEmptyOrRawText) {
     prepara({"INSERT INTO T_VALOR (ID) VALUES (1)", "INSERT INTO T_VALOR (ID) VALUES (2)"});
     Consulta q(conectada());
     q.setTexto(QStringList{"SELECT COUNT(*) AS N FROM T_VALOR", "WHERE ID > 0", "&MACROLOJA", ""});
@@ -114,7 +114,7 @@ TEST_F(ConsultaFirebird, MacroVaziaOuComTextoCru) {
 
 // Money is written through a currency parameter and read back, and written as a literal and read
 // back, without losing a cent; the server's own text of the value checks what was stored.
-TEST_F(ConsultaFirebird, MoedaIdaEVoltaSemPerda) {
+TEST_F(ConsultaFirebird, CurrencyRoundTripsWithoutLoss) {
     struct Caso {
         const char* coluna;
         const char* literal;
@@ -168,7 +168,7 @@ TEST_F(ConsultaFirebird, MoedaIdaEVoltaSemPerda) {
     EXPECT_TRUE(q.eof());
 }
 
-TEST_F(ConsultaFirebird, DecimalLidoComoInteiroArredondaLongeDoZero) {
+TEST_F(ConsultaFirebird, DecimalReadAsIntegerRoundsAwayFromZero) {
     struct Caso {
         const char* val15;
         const char* dec9;
@@ -200,7 +200,7 @@ TEST_F(ConsultaFirebird, DecimalLidoComoInteiroArredondaLongeDoZero) {
     EXPECT_TRUE(q.eof());
 }
 
-TEST_F(ConsultaFirebird, NuloOuSemLinhaDaoZeroEVazio) {
+TEST_F(ConsultaFirebird, NullOrNoRowGivesZeroAndEmpty) {
     prepara({"INSERT INTO T_VALOR (ID) VALUES (1)"});
     Consulta q(conectada());
     for (const char* filtro : {"ID = 1", "ID = 2"}) {
@@ -226,7 +226,7 @@ TEST_F(ConsultaFirebird, NuloOuSemLinhaDaoZeroEVazio) {
     }
 }
 
-TEST_F(ConsultaFirebird, TextosSemEnchimentoEComAcentos) {
+TEST_F(ConsultaFirebird, TextsComeWithoutPaddingAndWithTheirAccents) {
     const QString acentuado = QStringLiteral("Ação São João – ü € 😀");
     Consulta ins(conectada());
     ins.setTexto(QStringLiteral("INSERT INTO T_VALOR (ID, FIXO, VARIAVEL) VALUES (:ID, :F, :V)"));
@@ -260,7 +260,7 @@ TEST_F(ConsultaFirebird, TextosSemEnchimentoEComAcentos) {
     EXPECT_EQ(q.campoTexto("VARIAVEL"), QStringLiteral("fim com brancos  ")); // VARCHAR kept as stored
 }
 
-TEST_F(ConsultaFirebird, DatasEMomentos) {
+TEST_F(ConsultaFirebird, DatesAndTimestampsKeepWhatTheirColumnTypeHolds) {
     const QDateTime momento(QDate(2026, 3, 15), QTime(13, 45, 30, 250));
     Consulta ins(conectada());
     ins.setTexto(QStringLiteral("INSERT INTO T_VALOR (ID, DTA, DTH) VALUES (1, :D, :M)"));
@@ -295,7 +295,7 @@ TEST_F(ConsultaFirebird, DatasEMomentos) {
 
 // Column types that no back-office statement reads: text and binary BLOBs (read in segments, a
 // character split between two of them included), BOOLEAN, TIME and FLOAT.
-TEST_F(ConsultaFirebird, TiposDeColunaForaDoEsquema) {
+TEST_F(ConsultaFirebird, ColumnTypesOutsideTheSchemaAreReadToo) {
     prepara({"CREATE TABLE T_TIPOS (ID INTEGER, TXT BLOB SUB_TYPE TEXT, BIN BLOB SUB_TYPE BINARY, "
              "FLAG BOOLEAN, HORA TIME, F FLOAT)",
              "INSERT INTO T_TIPOS VALUES (1, 'ação', x'00FF41', TRUE, '13:45:30', 2.5)",
@@ -331,7 +331,7 @@ TEST_F(ConsultaFirebird, TiposDeColunaForaDoEsquema) {
     EXPECT_TRUE(q.eof());
 }
 
-TEST_F(ConsultaFirebird, ValorQueNaoCabeFalhaComATextoDoServidor) {
+TEST_F(ConsultaFirebird, ValueThatDoesNotFitFailsWithTheServerText) {
     Consulta q(conectada());
     q.setTexto(QStringLiteral("INSERT INTO T_VALOR (ID, QTD, VARIAVEL) VALUES (1, :Q, :V)"));
     q.setParametro("Q", QStringLiteral("não é número"));
@@ -372,7 +372,7 @@ std::int64_t abertosNoServidor(Conexao& conexao, const char* tabela) {
     return q.campoInteiro("N") - 1;
 }
 
-TEST_F(ConsultaFirebird, NadaFicaAbertoNoServidorAoFecharOuFalhar) {
+TEST_F(ConsultaFirebird, NothingStaysOpenOnTheServerAfterClosingOrFailing) {
     prepara({"EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 50) DO BEGIN "
              "INSERT INTO T_VALOR (ID) VALUES (:I); I = I + 1; END END"});
     Conexao& c = conectada();
@@ -473,7 +473,7 @@ TEST_F(ConsultaFirebird, StatementsStayPreparedForTheSessionOnePerText) {
     EXPECT_EQ(preparadas(busca), 0);
 }
 
-TEST_F(ConsultaFirebird, ExecutaProcedimentoComParametroNomeado) {
+TEST_F(ConsultaFirebird, ExecutesAProcedureWithANamedParameter) {
     prepara({"INSERT INTO T_VALOR (ID, QTD) VALUES (5, 21)"});
     Consulta q(conectada());
     q.setTexto(QStringLiteral("EXECUTE PROCEDURE P_DOBRA(:PAR_COD_CLI) "));
@@ -503,7 +503,7 @@ protected:
     }
 };
 
-TEST_F(ConsultaComLinhas, LinhasBuscadasSoQuandoPedidas) {
+TEST_F(ConsultaComLinhas, RowsAreFetchedOnlyWhenAskedFor) {
     registra(10000);
     Consulta q(conectada());
     abreRegistro(q);
@@ -536,7 +536,7 @@ TEST_F(ConsultaComLinhas, LinhasBuscadasSoQuandoPedidas) {
     EXPECT_EQ(q.campoInteiro("NUM_PDV"), 10000); // past the end the last row stays current
 }
 
-TEST_F(ConsultaComLinhas, LocalizaSemAcharNaoMove) {
+TEST_F(ConsultaComLinhas, LocateThatFindsNothingDoesNotMove) {
     registra(30);
     Consulta q(conectada());
     abreRegistro(q);
@@ -553,7 +553,7 @@ TEST_F(ConsultaComLinhas, LocalizaSemAcharNaoMove) {
     EXPECT_THROW(q.localiza("NAO_EXISTE", std::int64_t{1}), EBancoDados);
 }
 
-TEST_F(ConsultaComLinhas, FiltroLocalSobreAsLinhasBuscadas) {
+TEST_F(ConsultaComLinhas, LocalFilterWorksOnTheFetchedRows) {
     registra(30);
     Consulta q(conectada());
     abreRegistro(q);
@@ -621,7 +621,7 @@ protected:
     std::unique_ptr<Consulta> reg_;
 };
 
-TEST_F(InsercaoPendente, GravadaUmaSoVezEVisivelNoFim) {
+TEST_F(InsercaoPendente, IsWrittenOnceAndVisibleAtTheEnd) {
     acrescenta(7, QStringLiteral("NC"), Currency::fromRaw(1234567));
     reg_->grava();
     EXPECT_EQ(reg_->atualizacoesPendentes(), 1);
@@ -646,7 +646,7 @@ TEST_F(InsercaoPendente, GravadaUmaSoVezEVisivelNoFim) {
 }
 
 // The register re-opens the day's consultations before each insert: that reads one row, not the day.
-TEST_F(InsercaoPendente, RegistrarNaoLeOsRegistrosDoDia) {
+TEST_F(InsercaoPendente, RegisteringDoesNotReadTheRecordsOfTheDay) {
     registra(10000);
     abreRegistro(*reg_);
     EXPECT_EQ(reg_->linhasCarregadas(), 1);
@@ -657,7 +657,7 @@ TEST_F(InsercaoPendente, RegistrarNaoLeOsRegistrosDoDia) {
     EXPECT_EQ(linhasNoBanco(), 10001);
 }
 
-TEST_F(InsercaoPendente, LinhaAcrescentadaVemDepoisDasBuscadas) {
+TEST_F(InsercaoPendente, AppendedRowComesAfterTheFetchedOnes) {
     prepara({"INSERT INTO T_REG (COD_LOJA, NUM_PDV, STATUS) VALUES (1, 1, 'NC')",
              "INSERT INTO T_REG (COD_LOJA, NUM_PDV, STATUS) VALUES (2, 2, 'NC')"});
     abreRegistro(*reg_);
@@ -680,7 +680,7 @@ TEST_F(InsercaoPendente, LinhaAcrescentadaVemDepoisDasBuscadas) {
     EXPECT_EQ(linhasNoBanco(), 3);
 }
 
-TEST_F(InsercaoPendente, CanceladaNaoDeixaNada) {
+TEST_F(InsercaoPendente, CancelledLeavesNothing) {
     acrescenta(1, QStringLiteral("NC"), Currency());
     reg_->grava();
     acrescenta(2, QStringLiteral("NC"), Currency()); // still being filled
@@ -692,7 +692,7 @@ TEST_F(InsercaoPendente, CanceladaNaoDeixaNada) {
     EXPECT_THROW(reg_->setCampo("COD_LOJA", std::int64_t{1}), EBancoDados);
 }
 
-TEST_F(InsercaoPendente, CampoObrigatorioRecusadoAoGravar) {
+TEST_F(InsercaoPendente, RequiredFieldIsRefusedOnWrite) {
     reg_->acrescenta();
     reg_->setCampo("COD_LOJA", std::int64_t{1});
     reg_->setCampo("VAL_VENDA", Currency());
@@ -708,7 +708,7 @@ TEST_F(InsercaoPendente, CampoObrigatorioRecusadoAoGravar) {
     EXPECT_EQ(linhasNoBanco(), 0);
 }
 
-TEST_F(InsercaoPendente, FalhaAoAplicarDeixaPendenteAteCancelar) {
+TEST_F(InsercaoPendente, FailureToApplyLeavesItPendingUntilCancelled) {
     acrescenta(1, QStringLiteral("NC"), Currency());
     reg_->grava();
     acrescenta(2, QStringLiteral("PROIBIDO"), Currency());
@@ -731,7 +731,7 @@ TEST_F(InsercaoPendente, FalhaAoAplicarDeixaPendenteAteCancelar) {
     EXPECT_TRUE(q.eof());
 }
 
-TEST_F(InsercaoPendente, FechamentoDescartaPendentes) {
+TEST_F(InsercaoPendente, ClosingDiscardsThePendingOnes) {
     acrescenta(1, QStringLiteral("NC"), Currency());
     reg_->grava();
     conexao_.fecha();
@@ -741,7 +741,7 @@ TEST_F(InsercaoPendente, FechamentoDescartaPendentes) {
     EXPECT_EQ(linhasNoBanco(), 0);
 }
 
-TEST_F(ConsultaFirebird, FecharAConexaoFechaAsConsultas) {
+TEST_F(ConsultaFirebird, ClosingTheConnectionClosesItsQueries) {
     prepara({"INSERT INTO T_VALOR (ID) VALUES (1)", "INSERT INTO T_VALOR (ID) VALUES (2)"});
     Consulta a(conectada());
     Consulta b(conectada());
@@ -765,7 +765,7 @@ TEST_F(ConsultaFirebird, FecharAConexaoFechaAsConsultas) {
     EXPECT_EQ(b.campoInteiro("ID"), 3);
 }
 
-TEST_F(ConsultaFirebird, CamposDeclaradosDaoTipoELargura) {
+TEST_F(ConsultaFirebird, DeclaredFieldsGiveTypeAndWidth) {
     prepara({"INSERT INTO T_VALOR (ID, VAL15, VARIAVEL) VALUES (1, 2.50, 'texto comprido')"});
     Consulta q(conectada());
     q.setCamposDeclarados({{"VAL15", CampoDeclarado::Tipo::Inteiro, 0, false, ""},

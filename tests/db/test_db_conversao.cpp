@@ -85,7 +85,7 @@ void falhaDeConversao(F&& f, const char* caso) {
     }
 }
 
-TEST(ConversaoValor, Texto) {
+TEST(ConversaoValor, TextConvertsOrFailsNamingTheField) {
     struct Caso {
         ValorLido valor;
         const char* esperado;
@@ -112,7 +112,7 @@ TEST(ConversaoValor, Texto) {
     }
 }
 
-TEST(ConversaoValor, InteiroArredondaLongeDoZero) {
+TEST(ConversaoValor, IntegerRoundsAwayFromZero) {
     struct Caso {
         const char* nome;
         ValorLido valor;
@@ -141,7 +141,7 @@ TEST(ConversaoValor, InteiroArredondaLongeDoZero) {
     }
 }
 
-TEST(ConversaoValor, RealEMoeda) {
+TEST(ConversaoValor, RealAndCurrencyValuesConvert) {
     struct Caso {
         const char* nome;
         ValorLido valor;
@@ -170,7 +170,7 @@ TEST(ConversaoValor, RealEMoeda) {
     falhaDeConversao([] { comoReal(texto("doze"), QStringLiteral("C")); }, "texto como real");
 }
 
-TEST(ConversaoValor, DataHora) {
+TEST(ConversaoValor, DateTimeConvertsWithTheZeroDateAsNoDate) {
     struct Caso {
         const char* nome;
         ValorLido valor;
@@ -199,7 +199,7 @@ TEST(ConversaoValor, DataHora) {
     falhaDeConversao([] { comoDataHora(texto("31/02/2026"), QStringLiteral("C")); }, "data que não existe");
 }
 
-TEST(ConversaoValor, ComoOCampoDeclaradoEntrega) {
+TEST(ConversaoValor, ValuesComeAsTheDeclaredFieldDeliversThem) {
     using TipoCampo = CampoDeclarado::Tipo;
     struct Caso {
         const char* nome;
@@ -230,7 +230,7 @@ TEST(ConversaoValor, ComoOCampoDeclaradoEntrega) {
                      "texto num inteiro");
 }
 
-TEST(ConversaoValor, ValoresDoSistemaIdaEVolta) {
+TEST(ConversaoValor, SystemValuesRoundTrip) {
     const Valor valores[] = {std::monostate(),
                              std::int64_t{Minimo},
                              QStringLiteral("ação"),
@@ -250,7 +250,7 @@ TEST(ConversaoValor, ValoresDoSistemaIdaEVolta) {
     EXPECT_DOUBLE_EQ(std::get<double>(largo), 92233720368547758.07);
 }
 
-TEST(ConversaoValor, IgualdadeDaBuscaEDoFiltro) {
+TEST(ConversaoValor, LocateAndFilterShareOneEquality) {
     struct Caso {
         const char* nome;
         ValorLido linha;

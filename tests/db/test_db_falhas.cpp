@@ -100,7 +100,7 @@ std::unique_ptr<teste::BancoTeste> FalhasBanco::banco_;
 // A statement that writes: the execute or the commit fails; the transaction is rolled back, the
 // failure raised as the driver gave it, and nothing was written. The pending inserts keep the
 // failed row, and the rows after it, for a later apply.
-TEST_F(FalhasBanco, EscritaQueFalhaEDesfeita) {
+TEST_F(FalhasBanco, FailedWriteIsUndone) {
     enum class Via { Executa, Aplica };
     struct Caso {
         const char* nome;
@@ -164,7 +164,7 @@ TEST_F(FalhasBanco, EscritaQueFalhaEDesfeita) {
 
 // The Nth fetch fails: the failure is raised, the statement closes and its cursor and transaction
 // are gone from the engine; opened again it reads every row.
-TEST_F(FalhasBanco, BuscaQueFalhaFechaAConsulta) {
+TEST_F(FalhasBanco, FailedFetchClosesTheQuery) {
     struct Caso {
         const char* nome;
         int vez;
@@ -217,7 +217,7 @@ TEST_F(FalhasBanco, BuscaQueFalhaFechaAConsulta) {
 // The update table goes into the INSERT's text: without one, or with anything but a table name,
 // nothing reaches the engine and the rows stay pending; a table the engine does not know fails
 // there. Either way the rows can be written once the table is right.
-TEST_F(FalhasBanco, TabelaDeAtualizacaoAusenteOuInvalida) {
+TEST_F(FalhasBanco, MissingOrInvalidUpdateTableKeepsTheRowsPending) {
     struct Caso {
         const char* tabela;
         std::int64_t codigo; // 0: refused by the layer
@@ -267,7 +267,7 @@ TEST_F(FalhasBanco, TabelaDeAtualizacaoAusenteOuInvalida) {
 // A text parameter travels as one VARCHAR of at most 32 765 bytes, the engine's limit; the layer
 // counts the bytes of its UTF-8 form and refuses a longer one itself, before it is sent, with a
 // message that says how long it was.
-TEST_F(FalhasBanco, TextoDeParametroAlemDoLimiteDoMotor) {
+TEST_F(FalhasBanco, TextParameterBeyondTheEngineLimitIsRefusedBeforeItIsSent) {
     struct Caso {
         const char* nome;
         QString texto;
@@ -318,7 +318,7 @@ TEST_F(FalhasBanco, TextoDeParametroAlemDoLimiteDoMotor) {
 
 // A column the layer cannot read (an array) fails the statement as it opens, whether or not a row
 // holds a value, with the column's name.
-TEST_F(FalhasBanco, TipoDeColunaNaoSuportado) {
+TEST_F(FalhasBanco, UnsupportedColumnTypeIsRefused) {
     for (const char* sql : {"SELECT ID, M FROM T_MATRIZ", "SELECT M FROM T_MATRIZ WHERE ID = 0"}) {
         SCOPED_TRACE(sql);
         Consulta q(conexao_);
@@ -331,7 +331,7 @@ TEST_F(FalhasBanco, TipoDeColunaNaoSuportado) {
 }
 
 // Failures the engine reports keep their code, whatever its wording.
-TEST_F(FalhasBanco, CodigosDoMotor) {
+TEST_F(FalhasBanco, EngineFailuresKeepTheirCode) {
     struct Caso {
         const char* sql;
         TipoFalha tipo;

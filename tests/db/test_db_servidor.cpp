@@ -34,7 +34,7 @@ protected:
     std::unique_ptr<teste::BancoTeste> banco_;
 };
 
-TEST_F(ServidorFirebird, ConsultaEInsereViaTcp) {
+TEST_F(ServidorFirebird, QueriesAndInsertsOverTcp) {
     Conexao c;
     banco_->configura(c);
     ASSERT_TRUE(c.parametro("Database").startsWith(servidor_.endereco + u':'));
@@ -71,7 +71,7 @@ TEST_F(ServidorFirebird, ConsultaEInsereViaTcp) {
 
 // The database shut down on the server drops the session under the connection: re-opening fails
 // while it is down and, once it is back, replaces the dead session without a complaint about it.
-TEST_F(ServidorFirebird, ReabreDepoisQueOBancoSaiuDoArEVoltou) {
+TEST_F(ServidorFirebird, ReopensAfterTheDatabaseWentAwayAndCameBack) {
     Conexao c;
     banco_->configura(c);
     c.abre();
@@ -163,7 +163,7 @@ TEST_F(ServidorFirebird, KeptSessionIsReplacedAfterTheDatabaseWentAwayOrTheSessi
     EXPECT_TRUE(c.mantemOuReabre());
 }
 
-TEST_F(ServidorFirebird, SenhaErradaTrazATextoDoServidor) {
+TEST_F(ServidorFirebird, WrongPasswordBringsTheServerText) {
     Conexao c;
     banco_->configura(c);
     c.setParametro("Password", servidor_.senha + QStringLiteral("-errada"));
@@ -179,7 +179,7 @@ TEST_F(ServidorFirebird, SenhaErradaTrazATextoDoServidor) {
     EXPECT_FALSE(c.aberta());
 }
 
-TEST_F(ServidorFirebird, BancoInexistenteNoServidor) {
+TEST_F(ServidorFirebird, MissingDatabaseOnTheServerLeavesTheConnectionClosed) {
     Conexao c;
     banco_->configura(c);
     const QString caminho = servidor_.pastaDados + QStringLiteral("/nao-existe.fdb");

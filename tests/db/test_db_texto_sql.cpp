@@ -7,7 +7,7 @@ using namespace db::textosql;
 
 namespace {
 
-TEST(TextoSql, ParametrosTrocadosPorMarcasForaDeLiteraisEComentarios) {
+TEST(TextoSql, ParametersBecomeMarkersOutsideLiteralsAndComments) {
     struct Caso {
         const char* texto;
         const char* posicional;
@@ -35,12 +35,12 @@ TEST(TextoSql, ParametrosTrocadosPorMarcasForaDeLiteraisEComentarios) {
     }
 }
 
-TEST(TextoSql, NomesDistintosNaOrdemDaPrimeiraOcorrencia) {
+TEST(TextoSql, DistinctNamesComeInTheOrderOfFirstOccurrence) {
     const Parametros p = analisaParametros(QStringLiteral("A = :b OR C = :a OR D = :B"));
     EXPECT_EQ(p.nomes, (QStringList{"B", "A"}));
 }
 
-TEST(TextoSql, MacrosTrocadasPorTextoCruAntesDosParametros) {
+TEST(TextoSql, MacrosBecomeRawTextBeforeTheParameters) {
     const QString texto = QStringLiteral("WHERE INATIVO = 'N'\n&MACROLOJA\nORDER BY X -- &nao\n'&nem'");
     EXPECT_EQ(nomesMacros(texto), QStringList{"MACROLOJA"});
     EXPECT_EQ(substituiMacros(texto, {}),
@@ -51,7 +51,7 @@ TEST(TextoSql, MacrosTrocadasPorTextoCruAntesDosParametros) {
     EXPECT_EQ(analisaParametros(comLoja).nomes, QStringList{"LOJA"});
 }
 
-TEST(TextoSql, FiltroAceitaColunaIgualANumeroOuTexto) {
+TEST(TextoSql, FilterAcceptsAColumnEqualToANumberOrText) {
     const Filtro numero = analisaFiltro(QStringLiteral("  cod_loja =  17 "));
     EXPECT_EQ(numero.coluna, QStringLiteral("COD_LOJA"));
     EXPECT_EQ(std::get<std::int64_t>(numero.valor), 17);
@@ -61,7 +61,7 @@ TEST(TextoSql, FiltroAceitaColunaIgualANumeroOuTexto) {
     EXPECT_EQ(std::get<QString>(texto.valor), QStringLiteral("D'Avila = 1"));
 }
 
-TEST(TextoSql, FiltroRecusaOutrasFormas) {
+TEST(TextoSql, FilterRefusesOtherForms) {
     for (const char* expressao : {"", "COD_LOJA", "COD_LOJA > 2", "COD_LOJA = ", "= 2", "COD_LOJA = 'abc",
                                   "COD_LOJA = 'a' 'b'", "COD_LOJA = 2 AND STATUS = 'NC'", "COD_LOJA = 2.5",
                                   "COD_LOJA = 99999999999999999999", "1X = 2", "COD_LOJA == 2"}) {

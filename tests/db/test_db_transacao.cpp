@@ -5,6 +5,7 @@
 #include "platform/db/Consulta.h"
 #include "support/DriverFalho.h"
 #include "support/FirebirdTeste.h"
+#include "support/SessaoTeste.h"
 #include "util/Erro.h"
 
 #include <functional>
@@ -177,46 +178,16 @@ TEST_F(TransacaoConexao, OnlyCursorsOfTheirOwnOutliveTheUnitOfWorkAndThoseReadCo
 // closed) and the transaction begun in the new one. A begin that fails on its own goes on as a
 // failure and keeps the session.
 TEST_F(TransacaoConexao, BeginChecksTheSessionAndReplacesOneThatDoesNotServe) {
-    struct Caso {
-        const char* nome;
-        std::function<void(Conexao&, teste::FalhasDriver&)> antes;
-        bool mantida;
-    };
-    const auto sessaoDe = [](Conexao& c) {
-        return um(c, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
-    };
-    const Caso casos[] = {
-        {"serves", [](Conexao&, teste::FalhasDriver&) {}, true},
-        {"closed", [](Conexao& c, teste::FalhasDriver&) { c.fecha(); }, false},
-        {"ended by another session",
-         [&](Conexao& c, teste::FalhasDriver&) {
-             Consulta mata(outra_);
-             mata.setTexto(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :N"));
-             mata.setParametro(QStringLiteral("N"), sessaoDe(c));
-             mata.executa();
-         },
-         false},
-        {"the begin finds the network gone",
-         [](Conexao&, teste::FalhasDriver& f) {
-             f.arma(ChamadaDriver::IniciaTransacao, 1, teste::falhaDeRede(EBancoDados::Tipo::Transacao));
-         },
-         false},
-        {"a statement found the network gone",
-         [](Conexao& c, teste::FalhasDriver& f) {
-             f.arma(ChamadaDriver::Busca, 1, teste::falhaDeRede(EBancoDados::Tipo::Comando));
-             Consulta q(c);
-             q.setTexto(QStringLiteral("SELECT ID FROM T"));
-             EXPECT_THROW(q.abre(), EBancoDados);
-         },
-         false},
-    };
-    for (const Caso& caso : casos) {
+    // The begin of the unit of work is the check here.
+    const std::vector<teste::CasoSessao> casos =
+        teste::casosDaSessao(*banco_, ChamadaDriver::IniciaTransacao, EBancoDados::Tipo::Transacao);
+    for (const teste::CasoSessao& caso : casos) {
         SCOPED_TRACE(caso.nome);
         auto falhas = std::make_shared<teste::FalhasDriver>();
         Conexao c(teste::fabricaComFalhas(falhas));
         banco_->configura(c);
         c.abre();
-        const std::int64_t antes = sessaoDe(c);
+        const std::int64_t antes = teste::numeroDaSessao(c);
         Consulta aberta(c);
         aberta.setTexto(QStringLiteral("SELECT ID FROM T"));
         aberta.abre();
@@ -225,7 +196,7 @@ TEST_F(TransacaoConexao, BeginChecksTheSessionAndReplacesOneThatDoesNotServe) {
         EXPECT_EQ(c.iniciaTransacaoMantendoSessao(), caso.mantida);
         EXPECT_TRUE(c.emTransacao());
         EXPECT_EQ(aberta.aberta(), caso.mantida);
-        EXPECT_EQ(sessaoDe(c) == antes, caso.mantida);
+        EXPECT_EQ(teste::numeroDaSessao(c) == antes, caso.mantida);
         EXPECT_EQ(um(c, QStringLiteral("SELECT ID FROM T")), 42);
         c.confirmaTransacao();
         EXPECT_EQ(falhas->chamadas(ChamadaDriver::Verifica), 0);
@@ -235,12 +206,12 @@ TEST_F(TransacaoConexao, BeginChecksTheSessionAndReplacesOneThatDoesNotServe) {
     Conexao propria(teste::fabricaComFalhas(falhas));
     banco_->configura(propria);
     propria.abre();
-    const std::int64_t antes = sessaoDe(propria);
+    const std::int64_t antes = teste::numeroDaSessao(propria);
     falhas->arma(ChamadaDriver::IniciaTransacao, 1,
                  EBancoDados(QStringLiteral("recusada"), EBancoDados::Tipo::Transacao));
     EXPECT_THROW(propria.iniciaTransacaoMantendoSessao(), EBancoDados);
     EXPECT_FALSE(propria.emTransacao());
-    EXPECT_EQ(sessaoDe(propria), antes);
+    EXPECT_EQ(teste::numeroDaSessao(propria), antes);
 }
 
 } // namespace

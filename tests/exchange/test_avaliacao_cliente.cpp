@@ -11,7 +11,7 @@
 
 namespace {
 
-class AvaliacaoClienteTeste : public AvaliacaoBaseTeste {
+class AvaliacaoCliente : public AvaliacaoBaseTeste {
 protected:
     // Assesses one consultation line of `codigo` from store `loja` paid with tender `Z` + `tecla`.
     DadosConsultaCliente& avalia(const QString& identificador, const QString& codigo = QStringLiteral("01"),
@@ -60,7 +60,7 @@ struct CasoBusca {
     QStringList tentativas;
 };
 
-TEST_F(AvaliacaoClienteTeste, CustomerLookup) {
+TEST_F(AvaliacaoCliente, CustomerLookup) {
     const QString A2 = QStringLiteral("2a Tentativa"), A3 = QStringLiteral("3a Tentativa");
     const std::vector<CasoBusca> casos = {
         {"CPF exato",
@@ -201,7 +201,7 @@ TEST_F(AvaliacaoClienteTeste, CustomerLookup) {
 
 // The lookups send the store filter only while the setting is on, and the web-agreement lookups
 // never send it.
-TEST_F(AvaliacaoClienteTeste, StoreFilterInTheLookup) {
+TEST_F(AvaliacaoCliente, StoreFilterInTheLookup) {
     parametros.setPorLoja(true);
     avalia(QStringLiteral("52998224725"), QStringLiteral("01"), QStringLiteral("77"), QStringLiteral("0002"));
     EXPECT_TRUE(
@@ -214,7 +214,7 @@ TEST_F(AvaliacaoClienteTeste, StoreFilterInTheLookup) {
 // After a web-agreement refresh the third lookup ignores the store: a customer of another store who
 // matches the same identifier and accepts being found by code comes first (ORDER BY FLG_ENVIA_CODIGO
 // DESC) and answers, with its stored web balance: the refresh went to the customer found first.
-TEST_F(AvaliacaoClienteTeste, PerStoreDoesNotApplyAfterTheWebUpdate) {
+TEST_F(AvaliacaoCliente, PerStoreDoesNotApplyAfterTheWebUpdate) {
     executa({
         "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, FLG_ENVIA_CODIGO, VAL_LIMITE_WEB, "
         "VAL_DEB_CONV_WEB, VAL_SALDO_CONV_WEB) VALUES (3101, 'OUTRA LOJA', '39053344705', 'S', 900.00, 0, "
@@ -243,7 +243,7 @@ TEST_F(AvaliacaoClienteTeste, PerStoreDoesNotApplyAfterTheWebUpdate) {
 // An identifier beyond 32 bits is no customer code: an 11-digit CPF whose low 32 bits equal the
 // code of a customer found by code (12884902910 = 3 * 2^32 + 1022) finds nobody, neither among the
 // active nor among the inactive customers of the store.
-TEST_F(AvaliacaoClienteTeste, LongIdentifierDoesNotBecomeACustomerCode) {
+TEST_F(AvaliacaoCliente, LongIdentifierDoesNotBecomeACustomerCode) {
     struct Caso {
         const char* nome;
         QString inativo;
@@ -276,7 +276,7 @@ TEST_F(AvaliacaoClienteTeste, LongIdentifierDoesNotBecomeACustomerCode) {
 // ------------------------------------------------------------------------------------------------
 // The customer found: record fields, account and status
 
-TEST_F(AvaliacaoClienteTeste, FieldsOfTheCustomerFound) {
+TEST_F(AvaliacaoCliente, FieldsOfTheCustomerFound) {
     executa({
         "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, COD_CONVENIO, NUM_FONE, DES_ENDERECO, "
         "NUM_ENDERECO, DES_BAIRRO, COD_CIDADE, DES_SIGLA, NUM_CEP, DTA_NASCIMENTO, DES_EMPRESA_TRAB, "
@@ -326,7 +326,7 @@ struct CasoConta {
 // One customer with three accounts: credit 1000,00 - 250,37 (credit value 12,34), agreement 800,00 -
 // 120,51 (10,00), web 600,00 - 150,25 whose stored balance is stale until the refresh; status 2
 // (LIBERADO) for credit, 7 (CONVÊNIO SUSPENSO) for the agreement.
-TEST_F(AvaliacaoClienteTeste, AccountByRecordAndByEntity) {
+TEST_F(AvaliacaoCliente, AccountByRecordAndByEntity) {
     executa({
         "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, COD_CONVENIO, VAL_LIMITE_CREDITO, "
         "VAL_DEBITO, VAL_CREDITO, VAL_LIMITE_CONV, VAL_DEB_CONV, VAL_CRED_CONV, VAL_LIMITE_WEB, "
@@ -369,7 +369,7 @@ TEST_F(AvaliacaoClienteTeste, AccountByRecordAndByEntity) {
 
 // The refresh runs the Firebird form of the procedure call and commits: the stored balance is
 // brought up to date before the customer is read again.
-TEST_F(AvaliacaoClienteTeste, WebAgreementUpdate) {
+TEST_F(AvaliacaoCliente, WebAgreementUpdate) {
     executa({
         "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, VAL_LIMITE_WEB, VAL_DEB_CONV_WEB, "
         "VAL_SALDO_CONV_WEB) VALUES (3401, 'ANA SOUZA', '39053344705', 600.00, 150.25, 0)",
@@ -391,7 +391,7 @@ TEST_F(AvaliacaoClienteTeste, WebAgreementUpdate) {
 
 // A customer without agreement who pays with an agreement tender of type 3 is named "CLIENTE NAO
 // CONVENIADO" and gets the agreement account (empty here) and its status (none: emptied).
-TEST_F(AvaliacaoClienteTeste, TypeThreeWithoutAnAgreement) {
+TEST_F(AvaliacaoCliente, TypeThreeWithoutAnAgreement) {
     executa({
         "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, COD_CONVENIO, VAL_LIMITE_CREDITO, "
         "VAL_DEBITO, COD_STATUS_PDV) VALUES (3501, 'SEM CONVENIO', '52998224725', 0, 500.00, 20.00, 2)",
@@ -424,7 +424,7 @@ struct CasoDescricao {
     QString DesEndereco;
 };
 
-TEST_F(AvaliacaoClienteTeste, AgreementDescription) {
+TEST_F(AvaliacaoCliente, AgreementDescription) {
     executa({
         "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, FLG_EMPRESA) "
         "VALUES (900, 'PREFEITURA MUNICIPAL', '10020030000113', 'S')",
@@ -471,7 +471,7 @@ struct CasoNaoEncontrado {
     QString NumCGC;
 };
 
-TEST_F(AvaliacaoClienteTeste, CustomerNotFound) {
+TEST_F(AvaliacaoCliente, CustomerNotFound) {
     executa({
         "INSERT INTO TAB_LISTA_NEGRA (NUM_CPF_CGC, DES_LISTA_NEGRA, COD_STATUS_PDV) "
         "VALUES ('98765432100', 'FRAUDE COM CARTÃO', 6)",
@@ -540,7 +540,7 @@ TEST_F(AvaliacaoClienteTeste, CustomerNotFound) {
 
 // Fields a path does not set keep what the previous line left: a customer not found after one who
 // was found still carries the first one's address, telephone, city and tender type.
-TEST_F(AvaliacaoClienteTeste, FieldsThePathDoesNotTouchStay) {
+TEST_F(AvaliacaoCliente, FieldsThePathDoesNotTouchStay) {
     executa({
         "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, NUM_FONE, DES_ENDERECO, NUM_ENDERECO, "
         "DES_BAIRRO, COD_CIDADE, DES_SIGLA, NUM_CEP, DTA_NASCIMENTO, DES_EMPRESA_TRAB, COD_CONVENIO) "
@@ -577,7 +577,7 @@ struct CasoRastro {
     QStringList rastro;
 };
 
-TEST_F(AvaliacaoClienteTeste, TraceLinesInOrder) {
+TEST_F(AvaliacaoCliente, TraceLinesInOrder) {
     executa({
         "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, COD_CONVENIO) "
         "VALUES (3901, 'MARIA', '52998224725', 900)",
@@ -637,7 +637,7 @@ struct CasoCheque {
     QString StatusPDVChSat, CNPJCPFCli, CNPJCPFCliChSat, seqChSat;
 };
 
-TEST_F(AvaliacaoClienteTeste, ChequeRegistry) {
+TEST_F(AvaliacaoCliente, ChequeRegistry) {
     executa({
         "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (4001, 'MARIA', '52998224725')",
         "INSERT INTO TAB_LOJA_CLIENTE (COD_LOJA, COD_CLIENTE) VALUES (1, 4001)",
@@ -731,7 +731,7 @@ struct CasoFalha {
 
 // Whatever step fails, the failure passes on, the line is not marked assessed and no statement of
 // the assessment stays open (the ones open when the failure struck included).
-TEST_F(AvaliacaoClienteTeste, DatabaseFailureClosesEveryStatement) {
+TEST_F(AvaliacaoCliente, DatabaseFailureClosesEveryStatement) {
     const QStringList cliente = {
         "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, COD_CONVENIO, COD_STATUS_PDV) "
         "VALUES (4101, 'MARIA', '52998224725', 0, 2)",
@@ -773,7 +773,7 @@ TEST_F(AvaliacaoClienteTeste, DatabaseFailureClosesEveryStatement) {
 }
 
 // A failure of the registry comes after the database lookups were closed.
-TEST_F(AvaliacaoClienteTeste, ChequeRegistryFailure) {
+TEST_F(AvaliacaoCliente, ChequeRegistryFailure) {
     executa({
         "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (4201, 'MARIA', '52998224725')",
         "INSERT INTO TAB_LOJA_CLIENTE (COD_LOJA, COD_CLIENTE) VALUES (1, 4201)",

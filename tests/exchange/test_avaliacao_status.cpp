@@ -7,7 +7,7 @@
 
 namespace {
 
-class StatusPDVTeste : public AvaliacaoBaseTeste {
+class StatusDoPDV : public AvaliacaoBaseTeste {
 protected:
     // What an earlier consultation left in the three fields.
     QString DesStatusPDV = QStringLiteral("DESCRICAO ANTERIOR");
@@ -23,7 +23,7 @@ struct CasoStatus {
     std::int16_t TipoStatus;
 };
 
-TEST_F(StatusPDVTeste, CodeFromTheStatusTable) {
+TEST_F(StatusDoPDV, CodeFromTheStatusTable) {
     const CasoStatus casos[] = {
         {"liberado", "2", "LIBERADO", "00", 0},
         {"bloqueio", "3", "BLOQUEADO", "03", 2},
@@ -47,14 +47,14 @@ TEST_F(StatusPDVTeste, CodeFromTheStatusTable) {
 }
 
 // The code goes to CODST as text: the database reads it as the integer column's value.
-TEST_F(StatusPDVTeste, CodeIsSentAsText) {
+TEST_F(StatusDoPDV, CodeIsSentAsText) {
     AtribuiValorStatusPDV(dm.QryConsStatus, QStringLiteral("7"), DesStatusPDV, StatusPDV, TipoStatus);
     EXPECT_EQ(std::get<QString>(dm.QryConsStatus.parametro(QStringLiteral("CODST"))), QStringLiteral("7"));
     EXPECT_EQ(DesStatusPDV, QStringLiteral("CONVÊNIO SUSPENSO"));
 }
 
 // An empty code never reaches the database: it works with the connection closed.
-TEST_F(StatusPDVTeste, EmptyCodeDoesNotUseTheDatabase) {
+TEST_F(StatusDoPDV, EmptyCodeDoesNotUseTheDatabase) {
     dm.FCnxGestao.fecha();
     EXPECT_NO_THROW(AtribuiValorStatusPDV(dm.QryConsStatus, QString(), DesStatusPDV, StatusPDV, TipoStatus));
     EXPECT_TRUE(DesStatusPDV.isEmpty());
@@ -62,7 +62,7 @@ TEST_F(StatusPDVTeste, EmptyCodeDoesNotUseTheDatabase) {
     EXPECT_EQ(TipoStatus, 0);
 }
 
-TEST_F(StatusPDVTeste, FailurePassesOnWithTheStatementClosed) {
+TEST_F(StatusDoPDV, FailurePassesOnWithTheStatementClosed) {
     // A code that is not a number cannot be compared with the integer column.
     EXPECT_THROW(
         AtribuiValorStatusPDV(dm.QryConsStatus, QStringLiteral("ABC"), DesStatusPDV, StatusPDV, TipoStatus),

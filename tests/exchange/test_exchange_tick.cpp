@@ -145,7 +145,7 @@ public:
         seq = strCopy(linha, 2, 6);
         CNPJCPFCli = strTrim(strCopy(linha, 14, 18));
         Senha = strTrim(strCopy(linha, 39, 12));
-        CLoja = intOrZero32(strCopy(linha, 32, 4));
+        CLoja = inteiroOuZero32(strCopy(linha, 32, 4));
         CodRetorno = Senha == SenhaCerta ? 0 : 1;
         FlgConfirmSenha = true;
     }

@@ -10,6 +10,7 @@
 #include "shell/gui/TfrmPrincipal.h"
 #include "support/BaseGestaoTeste.h"
 #include "support/MensagemTeste.h"
+#include "support_gui/ControlesJanela.h"
 
 #include <QApplication>
 #include <QDir>
@@ -111,23 +112,27 @@ int main(int argc, char** argv) {
 
     frm.show();
     bool ok = true;
-    frm.pcPrincipal->setCurrentWidget(frm.tbQuelvano);
+    auto* pcPrincipal = controle<QTabWidget>(frm, "pcPrincipal");
+    auto* pcLog = controle<QTabWidget>(frm, "pcLog");
+    auto* PageControl1 = controle<QTabWidget>(frm, "PageControl1");
+    auto* DBGridQuelvano = controle<QTableView>(frm, "DBGridQuelvano");
+    pcPrincipal->setCurrentWidget(controle<QWidget>(frm, "tbQuelvano"));
     espera(); // the grid fetches the rows it shows
-    frm.DBGridQuelvano->setCurrentIndex(frm.DBGridQuelvano->model()->index(1, 4));
+    DBGridQuelvano->setCurrentIndex(DBGridQuelvano->model()->index(1, 4));
     ok &= grava(frm, saida, QStringLiteral("consultas"));
-    frm.pcLog->setCurrentWidget(frm.tbsLogApp);
+    pcLog->setCurrentWidget(controle<QWidget>(frm, "tbsLogApp"));
     ok &= grava(frm, saida, QStringLiteral("log"));
-    frm.pcLog->setCurrentWidget(frm.tbsConsultas);
-    frm.pcPrincipal->setCurrentWidget(frm.tbParametros);
+    pcLog->setCurrentWidget(controle<QWidget>(frm, "tbsConsultas"));
+    pcPrincipal->setCurrentWidget(controle<QWidget>(frm, "tbParametros"));
     for (const QString& nome :
          {QStringLiteral("parametros-comportamento"), QStringLiteral("parametros-cheques"),
           QStringLiteral("parametros-caminhos")}) {
         ok &= grava(frm, saida, nome);
-        frm.PageControl1->setCurrentIndex(frm.PageControl1->currentIndex() + 1);
+        PageControl1->setCurrentIndex(PageControl1->currentIndex() + 1);
     }
-    frm.pcPrincipal->setCurrentWidget(frm.tbOcorrencias);
+    pcPrincipal->setCurrentWidget(controle<QWidget>(frm, "tbOcorrencias"));
     ok &= grava(frm, saida, QStringLiteral("ocorrencias"));
-    frm.pcPrincipal->setCurrentWidget(frm.tbLog);
+    pcPrincipal->setCurrentWidget(controle<QWidget>(frm, "tbLog"));
     ok &= grava(frm, saida, QStringLiteral("depuracao"));
     servico.setTsPrincipal(true);
     ok &= grava(frm, saida, QStringLiteral("ativado"));

@@ -14,6 +14,7 @@
 #include "support/HeadlessTeste.h"
 #include "support/MensagemTeste.h"
 #include "support/exchange_linhas.h"
+#include "support_gui/ControlesJanela.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -168,46 +169,49 @@ TEST_F(Janela, CaptionsAndVersion) {
     EXPECT_EQ(frm->windowTitle(), "Quelvano - Ondavex Software");
     EXPECT_FALSE(frm->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(frm->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-    EXPECT_EQ(abas(frm->pcPrincipal),
+    EXPECT_EQ(abas(controle<QTabWidget>(*frm, "pcPrincipal")),
               (QStringList{"Quelvano", "Parâmetros", "Ocorrências", "Modo Depuração"}));
-    EXPECT_EQ(frm->pcPrincipal->currentWidget(), frm->tbQuelvano);
-    EXPECT_EQ(abas(frm->pcLog), (QStringList{"Consultas", "Log"}));
-    EXPECT_EQ(frm->pcLog->currentWidget(), frm->tbsConsultas);
-    EXPECT_EQ(abas(frm->PageControl1),
+    EXPECT_EQ(controle<QTabWidget>(*frm, "pcPrincipal")->currentWidget(),
+              controle<QWidget>(*frm, "tbQuelvano"));
+    EXPECT_EQ(abas(controle<QTabWidget>(*frm, "pcLog")), (QStringList{"Consultas", "Log"}));
+    EXPECT_EQ(controle<QTabWidget>(*frm, "pcLog")->currentWidget(), controle<QWidget>(*frm, "tbsConsultas"));
+    EXPECT_EQ(abas(controle<QTabWidget>(*frm, "PageControl1")),
               (QStringList{"Comportamento", "Consulta de Cheques", "Inf. Caminho de dados"}));
-    EXPECT_TRUE(frm->pnlBottom->text().startsWith("Ondavex Software - "));
-    EXPECT_EQ(frm->lblVersao->text(), BuscaVersaoExe());
-    EXPECT_FALSE(frm->lblVersao->text().isEmpty());
+    EXPECT_TRUE(controle<QLabel>(*frm, "pnlBottom")->text().startsWith("Ondavex Software - "));
+    EXPECT_EQ(controle<QLabel>(*frm, "lblVersao")->text(), BuscaVersaoExe());
+    EXPECT_FALSE(controle<QLabel>(*frm, "lblVersao")->text().isEmpty());
 
-    EXPECT_EQ(titulos(frm->DBGridQuelvano),
+    EXPECT_EQ(titulos(controle<QTableView>(*frm, "DBGridQuelvano")),
               (QStringList{"Loja", "PDV", "DTA_CONSULTA", "CNPJ/CPF", "Cliente", "Status", "Cheque",
                            "Mensagem", "Finalizadora", "Limite", "Compra", "Saldo Ant", "Saldo Post",
                            "Operador CX", "Fiscal CX"}));
-    EXPECT_EQ(titulos(frm->DBGrid1), (QStringList{"Data", "Loja", "Descrição "}));
-    EXPECT_EQ(titulos(frm->DBGridErros), (QStringList{"Descrição Erro"}));
+    EXPECT_EQ(titulos(controle<QTableView>(*frm, "DBGrid1")), (QStringList{"Data", "Loja", "Descrição "}));
+    EXPECT_EQ(titulos(controle<QTableView>(*frm, "DBGridErros")), (QStringList{"Descrição Erro"}));
 
-    EXPECT_EQ(frm->cbModoDepuracao->text(),
+    EXPECT_EQ(controle<QCheckBox>(*frm, "cbModoDepuracao")->text(),
               "Modo Depuração (Opção utilizada por desenvolvedores da Ondavex)");
-    EXPECT_EQ(frm->Button1->text(), "Verificar se Existe arquivo na pasta");
-    EXPECT_EQ(frm->RdGrConsCheque->title(), "Utilizar integração com");
-    EXPECT_EQ(item(frm->itensConsCheque, 0)->text(), "Nenhum");
-    EXPECT_EQ(item(frm->itensConsCheque, 1)->text(), "CheqSAT");
-    EXPECT_EQ(frm->rdgSequencia->title(), "Sequência de Verificação:");
-    EXPECT_EQ(item(frm->itensSequencia, 1)->text(), "Status e Limite");
-    EXPECT_EQ(frm->rgStatus->title(), "Status Bloqueado");
-    EXPECT_EQ(frm->cbEnvDescConv->text(), "Enviar Descrição de Convênio");
+    EXPECT_EQ(controle<QPushButton>(*frm, "Button1")->text(), "Verificar se Existe arquivo na pasta");
+    EXPECT_EQ(controle<QGroupBox>(*frm, "RdGrConsCheque")->title(), "Utilizar integração com");
+    EXPECT_EQ(item(controle<QButtonGroup>(*frm, "itensConsCheque"), 0)->text(), "Nenhum");
+    EXPECT_EQ(item(controle<QButtonGroup>(*frm, "itensConsCheque"), 1)->text(), "CheqSAT");
+    EXPECT_EQ(controle<QGroupBox>(*frm, "rdgSequencia")->title(), "Sequência de Verificação:");
+    EXPECT_EQ(item(controle<QButtonGroup>(*frm, "itensSequencia"), 1)->text(), "Status e Limite");
+    EXPECT_EQ(controle<QGroupBox>(*frm, "rgStatus")->title(), "Status Bloqueado");
+    EXPECT_EQ(controle<QCheckBox>(*frm, "cbEnvDescConv")->text(), "Enviar Descrição de Convênio");
 
     // The installation values, read-only and disabled.
-    EXPECT_EQ(frm->edtPathManda->text(), manda);
-    EXPECT_EQ(frm->edtPathRecebe->text(), recebe);
-    EXPECT_EQ(frm->edtPathBdGestao->text(), servico->dm.PathBdGestao);
-    for (QLineEdit* e : {frm->edtPathManda, frm->edtPathRecebe, frm->edtPathBdGestao}) {
+    EXPECT_EQ(controle<QLineEdit>(*frm, "edtPathManda")->text(), manda);
+    EXPECT_EQ(controle<QLineEdit>(*frm, "edtPathRecebe")->text(), recebe);
+    EXPECT_EQ(controle<QLineEdit>(*frm, "edtPathBdGestao")->text(), servico->dm.PathBdGestao);
+    for (QLineEdit* e :
+         {controle<QLineEdit>(*frm, "edtPathManda"), controle<QLineEdit>(*frm, "edtPathRecebe"),
+          controle<QLineEdit>(*frm, "edtPathBdGestao")}) {
         EXPECT_TRUE(e->isReadOnly());
         EXPECT_FALSE(e->isEnabled());
     }
     // Start-up leaves debug mode off with the trace disabled.
-    EXPECT_FALSE(frm->cbModoDepuracao->isChecked());
-    EXPECT_FALSE(frm->memoLogDep->isEnabled());
+    EXPECT_FALSE(controle<QCheckBox>(*frm, "cbModoDepuracao")->isChecked());
+    EXPECT_FALSE(controle<QPlainTextEdit>(*frm, "memoLogDep")->isEnabled());
 }
 
 // The window has a fixed size, so whatever does not fit is cut off for good: on every page, each
@@ -266,42 +270,46 @@ TEST_F(Janela, FixedSizeWindowShowsEveryControlWhole) {
 
 TEST_F(Janela, SwitchLocksTabsAndReleasesThem) {
     inicia();
-    frm->pcPrincipal->setCurrentWidget(frm->tbParametros);
-    frm->dblkcmbLoja->setCurrentIndex(2);
-    frm->cpDataPesquisa->setDate(QDate::currentDate().addDays(-3));
+    controle<QTabWidget>(*frm, "pcPrincipal")->setCurrentWidget(controle<QWidget>(*frm, "tbParametros"));
+    controle<QComboBox>(*frm, "dblkcmbLoja")->setCurrentIndex(2);
+    controle<QDateEdit>(*frm, "cpDataPesquisa")->setDate(QDate::currentDate().addDays(-3));
 
-    QTest::mouseClick(frm->tsPrincipal, Qt::LeftButton);
+    QTest::mouseClick(controle<ChaveLiga>(*frm, "tsPrincipal"), Qt::LeftButton);
     EXPECT_TRUE(servico->tsPrincipal());
-    EXPECT_EQ(frm->pcPrincipal->currentWidget(), frm->tbQuelvano);
-    EXPECT_FALSE(frm->tbQuelvano->isEnabled());
-    EXPECT_FALSE(frm->tbOcorrencias->isEnabled());
-    EXPECT_TRUE(frm->tbLog->isEnabled());
-    EXPECT_EQ(abas(frm->pcPrincipal), (QStringList{"Quelvano", "Ocorrências", "Modo Depuração"}));
-    EXPECT_EQ(frm->dblkcmbLoja->currentData().toInt(), 0);
-    EXPECT_EQ(frm->cpDataPesquisa->date(), QDate::currentDate());
-    EXPECT_EQ(linhas(frm->modeloHistorico()), 3) << "today's consultations of every store";
+    EXPECT_EQ(controle<QTabWidget>(*frm, "pcPrincipal")->currentWidget(),
+              controle<QWidget>(*frm, "tbQuelvano"));
+    EXPECT_FALSE(controle<QWidget>(*frm, "tbQuelvano")->isEnabled());
+    EXPECT_FALSE(controle<QWidget>(*frm, "tbOcorrencias")->isEnabled());
+    EXPECT_TRUE(controle<QWidget>(*frm, "tbLog")->isEnabled());
+    EXPECT_EQ(abas(controle<QTabWidget>(*frm, "pcPrincipal")),
+              (QStringList{"Quelvano", "Ocorrências", "Modo Depuração"}));
+    EXPECT_EQ(controle<QComboBox>(*frm, "dblkcmbLoja")->currentData().toInt(), 0);
+    EXPECT_EQ(controle<QDateEdit>(*frm, "cpDataPesquisa")->date(), QDate::currentDate());
+    EXPECT_EQ(linhas(modeloDe(controle<QTableView>(*frm, "DBGridQuelvano"))), 3)
+        << "today's consultations of every store";
 
-    QTest::mouseClick(frm->tsPrincipal, Qt::LeftButton);
+    QTest::mouseClick(controle<ChaveLiga>(*frm, "tsPrincipal"), Qt::LeftButton);
     EXPECT_FALSE(servico->tsPrincipal());
-    EXPECT_TRUE(frm->tbQuelvano->isEnabled());
-    EXPECT_TRUE(frm->tbOcorrencias->isEnabled());
-    EXPECT_EQ(abas(frm->pcPrincipal),
+    EXPECT_TRUE(controle<QWidget>(*frm, "tbQuelvano")->isEnabled());
+    EXPECT_TRUE(controle<QWidget>(*frm, "tbOcorrencias")->isEnabled());
+    EXPECT_EQ(abas(controle<QTabWidget>(*frm, "pcPrincipal")),
               (QStringList{"Quelvano", "Parâmetros", "Ocorrências", "Modo Depuração"}));
 
     // The engine switching it (the automatic closing) moves the switch as well.
     servico->setTsPrincipal(true);
-    EXPECT_TRUE(frm->tsPrincipal->isChecked());
+    EXPECT_TRUE(controle<ChaveLiga>(*frm, "tsPrincipal")->isChecked());
     servico->setTsPrincipal(false);
-    EXPECT_FALSE(frm->tsPrincipal->isChecked());
+    EXPECT_FALSE(controle<ChaveLiga>(*frm, "tsPrincipal")->isChecked());
     EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
 }
 
 TEST_F(Janela, StartsSwitchedOnFromTheSavedSetting) {
     escreveIni("[COMPORTAMENTO]\r\nIniAtivado=1\r\n");
     inicia();
-    EXPECT_TRUE(frm->tsPrincipal->isChecked());
-    EXPECT_TRUE(frm->cbIniciaAtivado->isChecked());
-    EXPECT_EQ(abas(frm->pcPrincipal), (QStringList{"Quelvano", "Ocorrências", "Modo Depuração"}));
+    EXPECT_TRUE(controle<ChaveLiga>(*frm, "tsPrincipal")->isChecked());
+    EXPECT_TRUE(controle<QCheckBox>(*frm, "cbIniciaAtivado")->isChecked());
+    EXPECT_EQ(abas(controle<QTabWidget>(*frm, "pcPrincipal")),
+              (QStringList{"Quelvano", "Ocorrências", "Modo Depuração"}));
 }
 
 TEST_F(Janela, ControlsChangeSettingsAtOnce) {
@@ -311,52 +319,53 @@ TEST_F(Janela, ControlsChangeSettingsAtOnce) {
         QCheckBox* caixa;
         bool (ParametrosComportamento::*le)() const;
     } caixas[] = {
-        {frm->cbIniciaAtivado, &ParametrosComportamento::IniAtivado},
-        {frm->cbIniciaMinimizado, &ParametrosComportamento::IniMinimizado},
-        {frm->cbEnvDescConv, &ParametrosComportamento::EnvDescConv},
-        {frm->cbVerSenhaPinPad, &ParametrosComportamento::VerSenhaPinPad},
-        {frm->cbCodFon, &ParametrosComportamento::CodFon},
-        {frm->ckbConsultaPorLoja, &ParametrosComportamento::PorLoja},
+        {controle<QCheckBox>(*frm, "cbIniciaAtivado"), &ParametrosComportamento::IniAtivado},
+        {controle<QCheckBox>(*frm, "cbIniciaMinimizado"), &ParametrosComportamento::IniMinimizado},
+        {controle<QCheckBox>(*frm, "cbEnvDescConv"), &ParametrosComportamento::EnvDescConv},
+        {controle<QCheckBox>(*frm, "cbVerSenhaPinPad"), &ParametrosComportamento::VerSenhaPinPad},
+        {controle<QCheckBox>(*frm, "cbCodFon"), &ParametrosComportamento::CodFon},
+        {controle<QCheckBox>(*frm, "ckbConsultaPorLoja"), &ParametrosComportamento::PorLoja},
     };
     for (const auto& c : caixas) {
         ASSERT_FALSE((p.*c.le)()) << c.caixa->text().toStdString();
         QTest::mouseClick(c.caixa, Qt::LeftButton, {}, QPoint(6, c.caixa->height() / 2));
         EXPECT_TRUE((p.*c.le)()) << c.caixa->text().toStdString();
     }
-    QTest::mouseClick(item(frm->itensSequencia, 1), Qt::LeftButton, {}, QPoint(6, 9));
+    QTest::mouseClick(item(controle<QButtonGroup>(*frm, "itensSequencia"), 1), Qt::LeftButton, {},
+                      QPoint(6, 9));
     EXPECT_EQ(p.sequenciaVerificacao(), 1);
-    QTest::mouseClick(item(frm->itensStatus, 1), Qt::LeftButton, {}, QPoint(6, 9));
+    QTest::mouseClick(item(controle<QButtonGroup>(*frm, "itensStatus"), 1), Qt::LeftButton, {}, QPoint(6, 9));
     EXPECT_EQ(p.StatusBloqueado(), 1);
 
     // A fresh installation closes at 23:59 by default, the fields locked.
-    EXPECT_TRUE(frm->TsDesligar->isChecked());
-    EXPECT_EQ(frm->edtHora->text(), "23");
-    EXPECT_EQ(frm->edtMin->text(), "59");
-    EXPECT_FALSE(frm->edtHora->isEnabled());
-    QTest::mouseClick(frm->TsDesligar, Qt::LeftButton);
+    EXPECT_TRUE(controle<ChaveLiga>(*frm, "TsDesligar")->isChecked());
+    EXPECT_EQ(controle<QLineEdit>(*frm, "edtHora")->text(), "23");
+    EXPECT_EQ(controle<QLineEdit>(*frm, "edtMin")->text(), "59");
+    EXPECT_FALSE(controle<QLineEdit>(*frm, "edtHora")->isEnabled());
+    QTest::mouseClick(controle<ChaveLiga>(*frm, "TsDesligar"), Qt::LeftButton);
     EXPECT_FALSE(p.encerramentoAutomatico());
-    ASSERT_TRUE(frm->edtHora->isEnabled());
-    QTest::keyClick(frm->edtHora, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(frm->edtHora, "07");
-    QTest::keyClick(frm->edtMin, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(frm->edtMin, "5x");
+    ASSERT_TRUE(controle<QLineEdit>(*frm, "edtHora")->isEnabled());
+    QTest::keyClick(controle<QLineEdit>(*frm, "edtHora"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(controle<QLineEdit>(*frm, "edtHora"), "07");
+    QTest::keyClick(controle<QLineEdit>(*frm, "edtMin"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(controle<QLineEdit>(*frm, "edtMin"), "5x");
     EXPECT_EQ(p.HoraEnc(), "07");
     EXPECT_EQ(p.MinutoEnc(), "5") << "digits only";
 
     // Arming locks the time fields; arming with a field empty is refused with the warning.
-    QTest::mouseClick(frm->TsDesligar, Qt::LeftButton);
+    QTest::mouseClick(controle<ChaveLiga>(*frm, "TsDesligar"), Qt::LeftButton);
     EXPECT_TRUE(p.encerramentoAutomatico());
-    EXPECT_FALSE(frm->edtHora->isEnabled());
-    EXPECT_FALSE(frm->edtMin->isEnabled());
-    QTest::mouseClick(frm->TsDesligar, Qt::LeftButton);
-    EXPECT_TRUE(frm->edtMin->isEnabled());
-    QTest::keyClick(frm->edtMin, Qt::Key_Backspace);
+    EXPECT_FALSE(controle<QLineEdit>(*frm, "edtHora")->isEnabled());
+    EXPECT_FALSE(controle<QLineEdit>(*frm, "edtMin")->isEnabled());
+    QTest::mouseClick(controle<ChaveLiga>(*frm, "TsDesligar"), Qt::LeftButton);
+    EXPECT_TRUE(controle<QLineEdit>(*frm, "edtMin")->isEnabled());
+    QTest::keyClick(controle<QLineEdit>(*frm, "edtMin"), Qt::Key_Backspace);
     EXPECT_EQ(p.MinutoEnc(), "");
     mensagens.mensagens.clear();
-    QTest::mouseClick(frm->TsDesligar, Qt::LeftButton);
+    QTest::mouseClick(controle<ChaveLiga>(*frm, "TsDesligar"), Qt::LeftButton);
     EXPECT_FALSE(p.encerramentoAutomatico());
-    EXPECT_FALSE(frm->TsDesligar->isChecked());
-    EXPECT_TRUE(frm->edtHora->isEnabled());
+    EXPECT_FALSE(controle<ChaveLiga>(*frm, "TsDesligar")->isChecked());
+    EXPECT_TRUE(controle<QLineEdit>(*frm, "edtHora")->isEnabled());
     ASSERT_EQ(mensagens.mensagens.size(), 1);
     EXPECT_EQ(mensagens.mensagens.at(0).titulo, "Quelvano - Atenção");
 }
@@ -370,25 +379,25 @@ TEST_F(Janela, LoadedSettingsMoveTheControls) {
             "encerramentoAutomatico=1\r\n");
     f.close();
     servico->parametros.leIni();
-    EXPECT_TRUE(frm->cbIniciaMinimizado->isChecked());
-    EXPECT_TRUE(frm->cbEnvDescConv->isChecked());
-    EXPECT_TRUE(frm->cbCodFon->isChecked());
-    EXPECT_TRUE(frm->ckbConsultaPorLoja->isChecked());
-    EXPECT_FALSE(frm->cbVerSenhaPinPad->isChecked());
-    EXPECT_EQ(checado(frm->itensSequencia), 1);
-    EXPECT_EQ(checado(frm->itensStatus), -1) << "no item chosen";
-    EXPECT_EQ(checado(frm->itensConsCheque), 0);
-    EXPECT_EQ(frm->edtHora->text(), "07");
-    EXPECT_EQ(frm->edtMin->text(), "05");
-    EXPECT_TRUE(frm->TsDesligar->isChecked());
-    EXPECT_FALSE(frm->edtHora->isEnabled());
+    EXPECT_TRUE(controle<QCheckBox>(*frm, "cbIniciaMinimizado")->isChecked());
+    EXPECT_TRUE(controle<QCheckBox>(*frm, "cbEnvDescConv")->isChecked());
+    EXPECT_TRUE(controle<QCheckBox>(*frm, "cbCodFon")->isChecked());
+    EXPECT_TRUE(controle<QCheckBox>(*frm, "ckbConsultaPorLoja")->isChecked());
+    EXPECT_FALSE(controle<QCheckBox>(*frm, "cbVerSenhaPinPad")->isChecked());
+    EXPECT_EQ(checado(controle<QButtonGroup>(*frm, "itensSequencia")), 1);
+    EXPECT_EQ(checado(controle<QButtonGroup>(*frm, "itensStatus")), -1) << "no item chosen";
+    EXPECT_EQ(checado(controle<QButtonGroup>(*frm, "itensConsCheque")), 0);
+    EXPECT_EQ(controle<QLineEdit>(*frm, "edtHora")->text(), "07");
+    EXPECT_EQ(controle<QLineEdit>(*frm, "edtMin")->text(), "05");
+    EXPECT_TRUE(controle<ChaveLiga>(*frm, "TsDesligar")->isChecked());
+    EXPECT_FALSE(controle<QLineEdit>(*frm, "edtHora")->isEnabled());
 
     // Putting the settings back moves the controls back.
     servico->parametros.setEncerramentoAutomatico(false);
     servico->parametros.setStatusBloqueado(1);
-    EXPECT_FALSE(frm->TsDesligar->isChecked());
-    EXPECT_TRUE(frm->edtHora->isEnabled());
-    EXPECT_EQ(checado(frm->itensStatus), 1);
+    EXPECT_FALSE(controle<ChaveLiga>(*frm, "TsDesligar")->isChecked());
+    EXPECT_TRUE(controle<QLineEdit>(*frm, "edtHora")->isEnabled());
+    EXPECT_EQ(checado(controle<QButtonGroup>(*frm, "itensStatus")), 1);
 }
 
 TEST_F(Janela, TimeFieldsShowWhatWasLoadedAndTakeTwoDigitsTyped) {
@@ -397,20 +406,20 @@ TEST_F(Janela, TimeFieldsShowWhatWasLoadedAndTakeTwoDigitsTyped) {
     ParametrosComportamento& p = servico->parametros;
     // The fields show the time that the automatic closing compares, whole.
     EXPECT_EQ(p.HoraEnc(), "123");
-    EXPECT_EQ(frm->edtHora->text(), "123");
+    EXPECT_EQ(controle<QLineEdit>(*frm, "edtHora")->text(), "123");
     EXPECT_EQ(p.MinutoEnc(), "0005");
-    EXPECT_EQ(frm->edtMin->text(), "0005");
-    EXPECT_TRUE(frm->TsDesligar->isChecked());
-    EXPECT_FALSE(frm->edtHora->isEnabled());
+    EXPECT_EQ(controle<QLineEdit>(*frm, "edtMin")->text(), "0005");
+    EXPECT_TRUE(controle<ChaveLiga>(*frm, "TsDesligar")->isChecked());
+    EXPECT_FALSE(controle<QLineEdit>(*frm, "edtHora")->isEnabled());
 
     // A value put in later is shown whole as well.
     p.setEncerramentoAutomatico(false);
     p.setHoraEnc(QStringLiteral("98765"));
-    EXPECT_EQ(frm->edtHora->text(), "98765");
+    EXPECT_EQ(controle<QLineEdit>(*frm, "edtHora")->text(), "98765");
 
     // Typing keeps to two digits.
-    ASSERT_TRUE(frm->edtHora->isEnabled());
-    for (QLineEdit* campo : {frm->edtHora, frm->edtMin}) {
+    ASSERT_TRUE(controle<QLineEdit>(*frm, "edtHora")->isEnabled());
+    for (QLineEdit* campo : {controle<QLineEdit>(*frm, "edtHora"), controle<QLineEdit>(*frm, "edtMin")}) {
         QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(campo, "1234");
         EXPECT_EQ(campo->text(), "12");
@@ -435,7 +444,8 @@ TEST_F(Janela, LeavingTheTimeFieldsChecksTheirRange) {
     servico->parametros.setEncerramentoAutomatico(false);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.digitado);
-        QLineEdit* campo = c.hora ? frm->edtHora : frm->edtMin;
+        QLineEdit* campo =
+            c.hora ? controle<QLineEdit>(*frm, "edtHora") : controle<QLineEdit>(*frm, "edtMin");
         campo->clear();
         servico->parametros.setHoraEnc({});
         servico->parametros.setMinutoEnc({});
@@ -468,68 +478,69 @@ TEST_F(Janela, MinimizingHidesInTheTrayAndRestoringReloads) {
     QSignalSpy baloes(frm.get(), &TfrmPrincipal::balaoMostrado);
     frm->show();
     ASSERT_TRUE(frm->isVisible());
-    EXPECT_FALSE(frm->trayiconPrincipal->isVisible());
-    EXPECT_EQ(linhas(frm->modeloHistorico()), 3);
+    EXPECT_FALSE(controle<QSystemTrayIcon>(*frm, "trayiconPrincipal")->isVisible());
+    EXPECT_EQ(linhas(modeloDe(controle<QTableView>(*frm, "DBGridQuelvano"))), 3);
 
     frm->setWindowState(Qt::WindowMinimized);
     QTest::qWait(20);
     EXPECT_FALSE(frm->isVisible());
     EXPECT_TRUE(frm->naBandeja());
-    EXPECT_TRUE(frm->trayiconPrincipal->isVisible());
-    EXPECT_EQ(frm->trayiconPrincipal->toolTip(), "Quelvano - Ondavex Software");
+    EXPECT_TRUE(controle<QSystemTrayIcon>(*frm, "trayiconPrincipal")->isVisible());
+    EXPECT_EQ(controle<QSystemTrayIcon>(*frm, "trayiconPrincipal")->toolTip(), "Quelvano - Ondavex Software");
     EXPECT_EQ(baloes.count(), 1);
-    ASSERT_EQ(frm->menuBandeja->actions().size(), 1);
-    EXPECT_EQ(frm->menuBandeja->actions().at(0)->text(), "Abrir");
+    ASSERT_EQ(controle<QMenu>(*frm, "menuBandeja")->actions().size(), 1);
+    EXPECT_EQ(controle<QMenu>(*frm, "menuBandeja")->actions().at(0)->text(), "Abrir");
 
     // Showing again reloads the day of the date picker.
-    frm->cpDataPesquisa->setDate(QDate::currentDate().addDays(-1));
-    frm->Abrir1->trigger();
+    controle<QDateEdit>(*frm, "cpDataPesquisa")->setDate(QDate::currentDate().addDays(-1));
+    controle<QAction>(*frm, "Abrir1")->trigger();
     EXPECT_TRUE(frm->isVisible());
     EXPECT_FALSE(frm->isMinimized());
-    EXPECT_FALSE(frm->trayiconPrincipal->isVisible());
-    EXPECT_EQ(linhas(frm->modeloHistorico()), 0);
+    EXPECT_FALSE(controle<QSystemTrayIcon>(*frm, "trayiconPrincipal")->isVisible());
+    EXPECT_EQ(linhas(modeloDe(controle<QTableView>(*frm, "DBGridQuelvano"))), 0);
 
     frm->minimizaAplicacao();
     EXPECT_EQ(baloes.count(), 2) << "a balloon each time";
-    frm->cpDataPesquisa->setDate(QDate::currentDate());
+    controle<QDateEdit>(*frm, "cpDataPesquisa")->setDate(QDate::currentDate());
     frm->trayiconPrincipalDblClick();
     EXPECT_TRUE(frm->isVisible());
-    EXPECT_EQ(linhas(frm->modeloHistorico()), 3);
+    EXPECT_EQ(linhas(modeloDe(controle<QTableView>(*frm, "DBGridQuelvano"))), 3);
 }
 
 TEST_F(Janela, SearchFiltersByStoreAndAsksForADate) {
     inicia();
-    ASSERT_EQ(frm->dblkcmbLoja->count(), 4);
-    EXPECT_EQ(frm->dblkcmbLoja->itemText(0), "000  -  Todas");
-    EXPECT_EQ(frm->dblkcmbLoja->itemText(1), "001  -  LOJA CENTRO");
-    EXPECT_EQ(frm->dblkcmbLoja->currentData().toInt(), 0);
+    ASSERT_EQ(controle<QComboBox>(*frm, "dblkcmbLoja")->count(), 4);
+    EXPECT_EQ(controle<QComboBox>(*frm, "dblkcmbLoja")->itemText(0), "000  -  Todas");
+    EXPECT_EQ(controle<QComboBox>(*frm, "dblkcmbLoja")->itemText(1), "001  -  LOJA CENTRO");
+    EXPECT_EQ(controle<QComboBox>(*frm, "dblkcmbLoja")->currentData().toInt(), 0);
 
-    frm->dblkcmbLoja->setCurrentIndex(1);
-    QTest::mouseClick(frm->btnPesquisar, Qt::LeftButton);
-    ASSERT_EQ(linhas(frm->modeloHistorico()), 2);
-    EXPECT_EQ(texto(frm->DBGridQuelvano, 0, "Loja"), "1");
-    EXPECT_EQ(texto(frm->DBGridQuelvano, 1, "Loja"), "1");
+    controle<QComboBox>(*frm, "dblkcmbLoja")->setCurrentIndex(1);
+    QTest::mouseClick(controle<QPushButton>(*frm, "btnPesquisar"), Qt::LeftButton);
+    ASSERT_EQ(linhas(modeloDe(controle<QTableView>(*frm, "DBGridQuelvano"))), 2);
+    EXPECT_EQ(texto(controle<QTableView>(*frm, "DBGridQuelvano"), 0, "Loja"), "1");
+    EXPECT_EQ(texto(controle<QTableView>(*frm, "DBGridQuelvano"), 1, "Loja"), "1");
 
-    frm->cpDataPesquisa->setDate(QDate(1899, 12, 30));
-    EXPECT_EQ(frm->cpDataPesquisa->text(), "00/00/0000");
-    QTest::mouseClick(frm->btnPesquisar, Qt::LeftButton);
+    controle<QDateEdit>(*frm, "cpDataPesquisa")->setDate(QDate(1899, 12, 30));
+    EXPECT_EQ(controle<QDateEdit>(*frm, "cpDataPesquisa")->text(), "00/00/0000");
+    QTest::mouseClick(controle<QPushButton>(*frm, "btnPesquisar"), Qt::LeftButton);
     ASSERT_EQ(mensagens.mensagens.size(), 1);
     EXPECT_EQ(mensagens.mensagens.at(0).titulo, "Quelvano - Atenção");
     EXPECT_EQ(mensagens.mensagens.at(0).texto, "Por gentileza, informe a data do movimento");
-    EXPECT_EQ(linhas(frm->modeloHistorico()), 2) << "nothing reloaded";
+    EXPECT_EQ(linhas(modeloDe(controle<QTableView>(*frm, "DBGridQuelvano"))), 2) << "nothing reloaded";
 }
 
 TEST_F(Janela, HistoryCellsArePaintedAsTheHistoryDecides) {
     inicia();
     frm->show();
-    const QTableView* g = frm->DBGridQuelvano;
-    ASSERT_EQ(linhas(frm->modeloHistorico()), 3);
+    const QTableView* g = controle<QTableView>(*frm, "DBGridQuelvano");
+    ASSERT_EQ(linhas(modeloDe(controle<QTableView>(*frm, "DBGridQuelvano"))), 3);
     EXPECT_EQ(texto(g, 0, "Saldo Post"), "-10,50");
     EXPECT_EQ(texto(g, 1, "Saldo Post"), "1.234,50");
     EXPECT_EQ(texto(g, 1, "Cheque"), "OUT");
     EXPECT_EQ(texto(g, 0, "Cheque"), "");
 
-    const DelegadoHistorico* d = frm->delegadoHistorico();
+    const DelegadoHistorico* d =
+        dynamic_cast<const DelegadoHistorico*>(controle<QTableView>(*frm, "DBGridQuelvano")->itemDelegate());
     const auto celula = [&](int linha, const QString& titulo, bool selecionada = false) {
         return d->aparencia(g->model()->index(linha, coluna(g, titulo)), selecionada);
     };
@@ -566,28 +577,33 @@ TEST_F(Janela, HistoryCellsArePaintedAsTheHistoryDecides) {
     EXPECT_EQ(selecionada.pixelColor(2, 1), QColor(236, 192, 89));
 
     // The grid itself: the current cell is painted amber.
-    frm->DBGridQuelvano->setCurrentIndex(g->model()->index(1, coluna(g, "Cliente")));
+    controle<QTableView>(*frm, "DBGridQuelvano")->setCurrentIndex(g->model()->index(1, coluna(g, "Cliente")));
     QApplication::processEvents();
-    const QRect r = frm->DBGridQuelvano->visualRect(frm->DBGridQuelvano->currentIndex());
-    const QImage grade = frm->DBGridQuelvano->viewport()->grab().toImage();
-    EXPECT_TRUE(frm->DBGridQuelvano->selectionModel()->isSelected(frm->DBGridQuelvano->currentIndex()));
+    const QRect r = controle<QTableView>(*frm, "DBGridQuelvano")
+                        ->visualRect(controle<QTableView>(*frm, "DBGridQuelvano")->currentIndex());
+    const QImage grade = controle<QTableView>(*frm, "DBGridQuelvano")->viewport()->grab().toImage();
+    EXPECT_TRUE(controle<QTableView>(*frm, "DBGridQuelvano")
+                    ->selectionModel()
+                    ->isSelected(controle<QTableView>(*frm, "DBGridQuelvano")->currentIndex()));
     EXPECT_EQ(grade.pixelColor(r.right() - 2, r.top() + 2), QColor(236, 192, 89));
 }
 
 TEST_F(Janela, LogPageShowsTodayOfThisInstallation) {
     inicia();
-    frm->cpDataLog->setDate(QDate::currentDate().addDays(-5));
-    frm->pcLog->setCurrentWidget(frm->tbsLogApp);
-    EXPECT_EQ(frm->cpDataLog->date(), QDate::currentDate());
-    ASSERT_EQ(linhas(frm->modeloLog()), 1) << "the other installation's row is not shown";
-    EXPECT_EQ(texto(frm->DBGrid1, 0, "Descrição "), "Abertura");
-    EXPECT_EQ(texto(frm->DBGrid1, 0, "Loja"), "0");
-    EXPECT_EQ(texto(frm->DBGrid1, 0, "Data").left(10), QDate::currentDate().toString("dd/MM/yyyy"));
+    controle<QDateEdit>(*frm, "cpDataLog")->setDate(QDate::currentDate().addDays(-5));
+    controle<QTabWidget>(*frm, "pcLog")->setCurrentWidget(controle<QWidget>(*frm, "tbsLogApp"));
+    EXPECT_EQ(controle<QDateEdit>(*frm, "cpDataLog")->date(), QDate::currentDate());
+    ASSERT_EQ(linhas(modeloDe(controle<QTableView>(*frm, "DBGrid1"))), 1)
+        << "the other installation's row is not shown";
+    EXPECT_EQ(texto(controle<QTableView>(*frm, "DBGrid1"), 0, "Descrição "), "Abertura");
+    EXPECT_EQ(texto(controle<QTableView>(*frm, "DBGrid1"), 0, "Loja"), "0");
+    EXPECT_EQ(texto(controle<QTableView>(*frm, "DBGrid1"), 0, "Data").left(10),
+              QDate::currentDate().toString("dd/MM/yyyy"));
 
-    frm->cpDataLog->setDate(QDate::currentDate().addDays(-1));
-    EXPECT_EQ(linhas(frm->modeloLog()), 0);
-    frm->pcLog->setCurrentWidget(frm->tbsConsultas);
-    EXPECT_EQ(frm->cpDataLog->date(), QDate::currentDate().addDays(-1))
+    controle<QDateEdit>(*frm, "cpDataLog")->setDate(QDate::currentDate().addDays(-1));
+    EXPECT_EQ(linhas(modeloDe(controle<QTableView>(*frm, "DBGrid1"))), 0);
+    controle<QTabWidget>(*frm, "pcLog")->setCurrentWidget(controle<QWidget>(*frm, "tbsConsultas"));
+    EXPECT_EQ(controle<QDateEdit>(*frm, "cpDataLog")->date(), QDate::currentDate().addDays(-1))
         << "only the Log page resets the date";
 }
 
@@ -600,14 +616,14 @@ TEST_F(Janela, ErrorListGridFollowsTheBoundedList) {
         servico->errosDepuracao.GravaMTabErro(QStringLiteral("falha %1").arg(i));
         servico->errosDepuracao.GravaMTabErro(QStringLiteral("falha %1").arg(i));
     }
-    QAbstractItemModel* modelo = frm->DBGridErros->model();
+    QAbstractItemModel* modelo = controle<QTableView>(*frm, "DBGridErros")->model();
     ASSERT_EQ(modelo->rowCount(), limite);
     EXPECT_TRUE(modelo->index(0, 0).data().toString().endsWith(" - falha 3"));
     EXPECT_TRUE(modelo->index(limite - 1, 0)
                     .data()
                     .toString()
                     .endsWith(QStringLiteral(" - falha %1").arg(limite + 2)));
-    EXPECT_EQ(frm->DBGridErros->currentIndex().row(), limite - 1);
+    EXPECT_EQ(controle<QTableView>(*frm, "DBGridErros")->currentIndex().row(), limite - 1);
     for (int linha = 0; linha < limite; ++linha) {
         ASSERT_EQ(modelo->index(linha, 0).data().toString(),
                   servico->dm.MTabErro.valor(linha, QStringLiteral("DES_ERRO")));
@@ -617,28 +633,34 @@ TEST_F(Janela, ErrorListGridFollowsTheBoundedList) {
 TEST_F(Janela, ErrorListAndDebugTab) {
     inicia();
     servico->errosDepuracao.GravaMTabErro(QStringLiteral("falha de teste"));
-    ASSERT_EQ(frm->DBGridErros->model()->rowCount(), 1);
-    EXPECT_TRUE(frm->DBGridErros->model()->index(0, 0).data().toString().endsWith(" - falha de teste"));
-    EXPECT_EQ(frm->DBGridErros->currentIndex().row(), 0);
+    ASSERT_EQ(controle<QTableView>(*frm, "DBGridErros")->model()->rowCount(), 1);
+    EXPECT_TRUE(controle<QTableView>(*frm, "DBGridErros")
+                    ->model()
+                    ->index(0, 0)
+                    .data()
+                    .toString()
+                    .endsWith(" - falha de teste"));
+    EXPECT_EQ(controle<QTableView>(*frm, "DBGridErros")->currentIndex().row(), 0);
 
     servico->errosDepuracao.PR_ModoDepuracao(QStringLiteral("antes"));
-    EXPECT_TRUE(frm->memoLogDep->toPlainText().isEmpty());
-    QTest::mouseClick(frm->cbModoDepuracao, Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_TRUE(controle<QPlainTextEdit>(*frm, "memoLogDep")->toPlainText().isEmpty());
+    QTest::mouseClick(controle<QCheckBox>(*frm, "cbModoDepuracao"), Qt::LeftButton, {}, QPoint(6, 8));
     EXPECT_TRUE(servico->errosDepuracao.modoDepuracao());
-    EXPECT_TRUE(frm->memoLogDep->isEnabled());
+    EXPECT_TRUE(controle<QPlainTextEdit>(*frm, "memoLogDep")->isEnabled());
     servico->errosDepuracao.PR_ModoDepuracao(QStringLiteral("linha"));
-    EXPECT_TRUE(frm->memoLogDep->toPlainText().endsWith(" || linha"));
-    QTest::mouseClick(frm->cbModoDepuracao, Qt::LeftButton, {}, QPoint(6, 8));
-    EXPECT_FALSE(frm->memoLogDep->isEnabled());
-    EXPECT_FALSE(frm->memoLogDep->toPlainText().isEmpty()) << "lines stay, greyed";
-    QTest::mouseClick(frm->btnLimparLogDep, Qt::LeftButton);
-    EXPECT_TRUE(frm->memoLogDep->toPlainText().isEmpty());
+    EXPECT_TRUE(controle<QPlainTextEdit>(*frm, "memoLogDep")->toPlainText().endsWith(" || linha"));
+    QTest::mouseClick(controle<QCheckBox>(*frm, "cbModoDepuracao"), Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_FALSE(controle<QPlainTextEdit>(*frm, "memoLogDep")->isEnabled());
+    EXPECT_FALSE(controle<QPlainTextEdit>(*frm, "memoLogDep")->toPlainText().isEmpty())
+        << "lines stay, greyed";
+    QTest::mouseClick(controle<QToolButton>(*frm, "btnLimparLogDep"), Qt::LeftButton);
+    EXPECT_TRUE(controle<QPlainTextEdit>(*frm, "memoLogDep")->toPlainText().isEmpty());
 
-    QTest::mouseClick(frm->Button1, Qt::LeftButton);
+    QTest::mouseClick(controle<QPushButton>(*frm, "Button1"), Qt::LeftButton);
     ASSERT_EQ(mensagens.mensagens.size(), 1);
     EXPECT_EQ(mensagens.mensagens.at(0).texto, "Não Existe arquivos!");
     QFile(QDir(manda).filePath("retag.001")).open(QIODevice::WriteOnly);
-    QTest::mouseClick(frm->Button1, Qt::LeftButton);
+    QTest::mouseClick(controle<QPushButton>(*frm, "Button1"), Qt::LeftButton);
     ASSERT_EQ(mensagens.mensagens.size(), 2);
     EXPECT_EQ(mensagens.mensagens.at(1).texto, "Existe arquivos RETAG.");
 }
@@ -673,22 +695,27 @@ TEST_F(Janela, FailedReactionOfAClickEndsInTheErrorListAndTheControlFollows) {
     texto.write(QByteArray(4096, 'x'));
     texto.close();
     servico->dm.Parametros.BD_Cheq = arquivo;
-    QTest::mouseClick(item(frm->itensConsCheque, 1), Qt::LeftButton, {}, QPoint(6, 9));
+    QTest::mouseClick(item(controle<QButtonGroup>(*frm, "itensConsCheque"), 1), Qt::LeftButton, {},
+                      QPoint(6, 9));
     EXPECT_EQ(servico->parametros.integracaoCheques(), 0) << "the registry cannot be opened";
-    EXPECT_EQ(checado(frm->itensConsCheque), 0);
-    ASSERT_EQ(frm->DBGridErros->model()->rowCount(), 1);
-    EXPECT_TRUE(frm->DBGridErros->model()->index(0, 0).data().toString().contains(
-        "Exceção não tratada em bloco protegido: "));
+    EXPECT_EQ(checado(controle<QButtonGroup>(*frm, "itensConsCheque")), 0);
+    ASSERT_EQ(controle<QTableView>(*frm, "DBGridErros")->model()->rowCount(), 1);
+    EXPECT_TRUE(controle<QTableView>(*frm, "DBGridErros")
+                    ->model()
+                    ->index(0, 0)
+                    .data()
+                    .toString()
+                    .contains("Exceção não tratada em bloco protegido: "));
     EXPECT_TRUE(mensagens.mensagens.isEmpty()) << "no box for an unhandled failure";
 }
 
 TEST_F(Janela, ViewsFollowTheEngineAsItHappens) {
     inicia();
     frm->show();
-    frm->pcLog->setCurrentWidget(frm->tbsLogApp);
-    ASSERT_EQ(linhas(frm->modeloLog()), 1);
+    controle<QTabWidget>(*frm, "pcLog")->setCurrentWidget(controle<QWidget>(*frm, "tbsLogApp"));
+    ASSERT_EQ(linhas(modeloDe(controle<QTableView>(*frm, "DBGrid1"))), 1);
     servico->setTsPrincipal(true);
-    ASSERT_EQ(linhas(frm->modeloHistorico()), 3);
+    ASSERT_EQ(linhas(modeloDe(controle<QTableView>(*frm, "DBGridQuelvano"))), 3);
 
     // A request file; a wrong password is answered but not registered.
     const auto tick = [&](const QString& nome, const QString& linha) {
@@ -705,7 +732,7 @@ TEST_F(Janela, ViewsFollowTheEngineAsItHappens) {
     const auto clientesNoHistorico = [&](int n) {
         QStringList clientes;
         for (int i = 0; i < n; ++i) {
-            clientes << texto(frm->DBGridQuelvano, i, QStringLiteral("CNPJ/CPF"));
+            clientes << texto(controle<QTableView>(*frm, "DBGridQuelvano"), i, QStringLiteral("CNPJ/CPF"));
         }
         return clientes;
     };
@@ -714,13 +741,17 @@ TEST_F(Janela, ViewsFollowTheEngineAsItHappens) {
     // consultation is added to the history at once, on top as the newest, with nothing fetched by
     // the grid in between.
     tick(QStringLiteral("RETAG.001"), MontaLinhaSenha(senhaErrada, LetrasPinPad()));
-    EXPECT_EQ(frm->modeloHistorico()->rowCount(), 3);
-    EXPECT_EQ(frm->modeloLog()->rowCount(), 1);
+    EXPECT_EQ(modeloDe(controle<QTableView>(*frm, "DBGridQuelvano"))->rowCount(), 3);
+    EXPECT_EQ(modeloDe(controle<QTableView>(*frm, "DBGrid1"))->rowCount(), 1);
     tick(QStringLiteral("RETAG.002"), linhaClienteDemo());
-    ASSERT_EQ(frm->modeloHistorico()->rowCount(), 4);
-    EXPECT_EQ(texto(frm->DBGridQuelvano, 0, QStringLiteral("CNPJ/CPF")), "52998224725");
-    EXPECT_EQ(texto(frm->DBGridQuelvano, 1, QStringLiteral("CNPJ/CPF")), "52998224725") << "the row before";
-    EXPECT_EQ(texto(frm->DBGridQuelvano, 3, QStringLiteral("CNPJ/CPF")), "11144477735");
+    ASSERT_EQ(modeloDe(controle<QTableView>(*frm, "DBGridQuelvano"))->rowCount(), 4);
+    EXPECT_EQ(texto(controle<QTableView>(*frm, "DBGridQuelvano"), 0, QStringLiteral("CNPJ/CPF")),
+              "52998224725");
+    EXPECT_EQ(texto(controle<QTableView>(*frm, "DBGridQuelvano"), 1, QStringLiteral("CNPJ/CPF")),
+              "52998224725")
+        << "the row before";
+    EXPECT_EQ(texto(controle<QTableView>(*frm, "DBGridQuelvano"), 3, QStringLiteral("CNPJ/CPF")),
+              "11144477735");
     EXPECT_EQ(clientesNoHistorico(4).count(QStringLiteral("52998224725")), 2);
 
     // The session ended by an administrator: the next file re-opens the connection, which closes
@@ -734,16 +765,17 @@ TEST_F(Janela, ViewsFollowTheEngineAsItHappens) {
         mata.executa();
     }
     tick(QStringLiteral("RETAG.003"), MontaLinhaSenha(senhaErrada, LetrasPinPad()));
-    EXPECT_EQ(frm->modeloHistorico()->rowCount(), 0);
-    EXPECT_EQ(frm->modeloLog()->rowCount(), 0);
+    EXPECT_EQ(modeloDe(controle<QTableView>(*frm, "DBGridQuelvano"))->rowCount(), 0);
+    EXPECT_EQ(modeloDe(controle<QTableView>(*frm, "DBGrid1"))->rowCount(), 0);
 
     // A consultation is registered: the history reloads today and lists the new row, at once.
     tick(QStringLiteral("RETAG.004"), linhaClienteDemo());
     const int carregadas = servico->dm.QryQuelvanoGST.linhasCarregadas();
     ASSERT_GE(carregadas, 2) << "the reloaded rows and the new one";
-    EXPECT_EQ(frm->modeloHistorico()->rowCount(), carregadas);
-    EXPECT_EQ(texto(frm->DBGridQuelvano, 0, QStringLiteral("CNPJ/CPF")), "52998224725");
-    ASSERT_EQ(linhas(frm->modeloHistorico()), 5);
+    EXPECT_EQ(modeloDe(controle<QTableView>(*frm, "DBGridQuelvano"))->rowCount(), carregadas);
+    EXPECT_EQ(texto(controle<QTableView>(*frm, "DBGridQuelvano"), 0, QStringLiteral("CNPJ/CPF")),
+              "52998224725");
+    ASSERT_EQ(linhas(modeloDe(controle<QTableView>(*frm, "DBGridQuelvano"))), 5);
     EXPECT_EQ(clientesNoHistorico(5).count(QStringLiteral("52998224725")), 3)
         << clientesNoHistorico(5).join(u' ').toStdString();
     EXPECT_EQ(servico->dm.MTabErro.quantidade(), 0);
@@ -817,7 +849,7 @@ TEST_F(Janela, SearchShowsEveryRowAfterTheCurrentCellWentToTheLastColumn) {
     base.executaSql(sql);
     inicia();
     frm->show();
-    QTableView* g = frm->DBGridQuelvano;
+    QTableView* g = controle<QTableView>(*frm, "DBGridQuelvano");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
     // The grid lays its rows out and asks for more on later events; the machine may be busy.
     const auto mostra = [&](int linhas) {
@@ -834,18 +866,18 @@ TEST_F(Janela, SearchShowsEveryRowAfterTheCurrentCellWentToTheLastColumn) {
 
     for (int vez = 0; vez < 2; ++vez) {
         SCOPED_TRACE(vez);
-        QTest::mouseClick(frm->btnPesquisar, Qt::LeftButton);
+        QTest::mouseClick(controle<QPushButton>(*frm, "btnPesquisar"), Qt::LeftButton);
         mostra(10);
         EXPECT_EQ(linhasNaGrade(g), 10);
         EXPECT_GT(g->verticalScrollBar()->maximum(), 0) << "the rows do not all fit: a scroll bar";
     }
 
     // Store 2, chosen with the keyboard.
-    frm->dblkcmbLoja->setFocus();
-    QTest::keyClick(frm->dblkcmbLoja, Qt::Key_Down);
-    QTest::keyClick(frm->dblkcmbLoja, Qt::Key_Down);
-    ASSERT_EQ(frm->dblkcmbLoja->currentData().toInt(), 2);
-    QTest::mouseClick(frm->btnPesquisar, Qt::LeftButton);
+    controle<QComboBox>(*frm, "dblkcmbLoja")->setFocus();
+    QTest::keyClick(controle<QComboBox>(*frm, "dblkcmbLoja"), Qt::Key_Down);
+    QTest::keyClick(controle<QComboBox>(*frm, "dblkcmbLoja"), Qt::Key_Down);
+    ASSERT_EQ(controle<QComboBox>(*frm, "dblkcmbLoja")->currentData().toInt(), 2);
+    QTest::mouseClick(controle<QPushButton>(*frm, "btnPesquisar"), Qt::LeftButton);
     esperaAte([&] { return linhasNaGrade(g) == 3; }, 10000);
     EXPECT_EQ(linhasNaGrade(g), 3);
 }
@@ -862,8 +894,8 @@ TEST_F(Janela, ConsultationsAnsweredWhileTheExchangeRunsShowOnTopInTheStatements
     inicia();
     frm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-    QTableView* g = frm->DBGridQuelvano;
-    QTest::mouseClick(frm->tsPrincipal, Qt::LeftButton);
+    QTableView* g = controle<QTableView>(*frm, "DBGridQuelvano");
+    QTest::mouseClick(controle<ChaveLiga>(*frm, "tsPrincipal"), Qt::LeftButton);
     ASSERT_TRUE(servico->tsPrincipal());
     espera();
     const int antes = linhasNaGrade(g);
@@ -884,7 +916,7 @@ TEST_F(Janela, ConsultationsAnsweredWhileTheExchangeRunsShowOnTopInTheStatements
     pede(QStringLiteral("RETAG.102"), 2);
 
     // On top, newest first, and in view although the locked grid cannot be scrolled.
-    EXPECT_FALSE(frm->tbQuelvano->isEnabled());
+    EXPECT_FALSE(controle<QWidget>(*frm, "tbQuelvano")->isEnabled());
     EXPECT_EQ(texto(g, 0, QStringLiteral("CNPJ/CPF")), "52998224725");
     EXPECT_EQ(texto(g, 1, QStringLiteral("CNPJ/CPF")), "52998224725");
     EXPECT_GE(QDateTime::fromString(texto(g, 0, QStringLiteral("DTA_CONSULTA")), "dd/MM/yyyy HH:mm:ss"),
@@ -900,9 +932,9 @@ TEST_F(Janela, ConsultationsAnsweredWhileTheExchangeRunsShowOnTopInTheStatements
         aoVivo << texto(g, i, QStringLiteral("DTA_CONSULTA")) + u' ' +
                       texto(g, i, QStringLiteral("CNPJ/CPF"));
     }
-    QTest::mouseClick(frm->tsPrincipal, Qt::LeftButton);
+    QTest::mouseClick(controle<ChaveLiga>(*frm, "tsPrincipal"), Qt::LeftButton);
     ASSERT_FALSE(servico->tsPrincipal());
-    QTest::mouseClick(frm->btnPesquisar, Qt::LeftButton);
+    QTest::mouseClick(controle<QPushButton>(*frm, "btnPesquisar"), Qt::LeftButton);
     QStringList pesquisa;
     while (g->model()->canFetchMore({})) {
         g->model()->fetchMore({});
@@ -922,7 +954,7 @@ TEST_F(Janela, StartedMinimizedTheFirstDoubleClickOnTheIconBringsTheWindowBack) 
     espera(); // the program's event loop runs before the operator comes
     ASSERT_TRUE(frm->naBandeja());
     ASSERT_FALSE(frm->isVisible());
-    ASSERT_TRUE(frm->trayiconPrincipal->isVisible());
+    ASSERT_TRUE(controle<QSystemTrayIcon>(*frm, "trayiconPrincipal")->isVisible());
 
     // The state the window is shown in: a window shown minimized is mapped iconified by the
     // window manager, which tells the program so, and the window went back to the tray.
@@ -937,7 +969,7 @@ TEST_F(Janela, StartedMinimizedTheFirstDoubleClickOnTheIconBringsTheWindowBack) 
     } observador;
     frm->installEventFilter(&observador);
 
-    emit frm->trayiconPrincipal->activated(QSystemTrayIcon::DoubleClick);
+    emit controle<QSystemTrayIcon>(*frm, "trayiconPrincipal")->activated(QSystemTrayIcon::DoubleClick);
     espera();
     frm->removeEventFilter(&observador);
     ASSERT_FALSE(observador.aoMostrar.isEmpty());
@@ -947,13 +979,13 @@ TEST_F(Janela, StartedMinimizedTheFirstDoubleClickOnTheIconBringsTheWindowBack) 
     EXPECT_TRUE(frm->isVisible());
     EXPECT_FALSE(frm->isMinimized());
     EXPECT_FALSE(frm->naBandeja());
-    EXPECT_FALSE(frm->trayiconPrincipal->isVisible());
+    EXPECT_FALSE(controle<QSystemTrayIcon>(*frm, "trayiconPrincipal")->isVisible());
 }
 
 TEST_F(Janela, SwitchesSayLigadoOrDesligadoAndShowTheStateByColour) {
     inicia();
     frm->show();
-    frm->pcPrincipal->setCurrentWidget(frm->tbParametros);
+    controle<QTabWidget>(*frm, "pcPrincipal")->setCurrentWidget(controle<QWidget>(*frm, "tbParametros"));
     servico->parametros.setEncerramentoAutomatico(false);
     const auto alca = [](ChaveLiga* chave) {
         // The handle: a circle 14 wide at 3 pixels from the track's end the state points to.
@@ -961,7 +993,8 @@ TEST_F(Janela, SwitchesSayLigadoOrDesligadoAndShowTheStateByColour) {
         const int y = chave->height() / 2;
         return chave->isChecked() ? imagem.pixelColor(40 - 3 - 7, y) : imagem.pixelColor(3 + 7, y);
     };
-    for (ChaveLiga* chave : {frm->tsPrincipal, frm->TsDesligar}) {
+    for (ChaveLiga* chave :
+         {controle<ChaveLiga>(*frm, "tsPrincipal"), controle<ChaveLiga>(*frm, "TsDesligar")}) {
         SCOPED_TRACE(chave->objectName().toStdString());
         ASSERT_FALSE(chave->isChecked());
         EXPECT_EQ(chave->text(), "Desligado");
@@ -977,16 +1010,16 @@ TEST_F(Janela, SwitchesSayLigadoOrDesligadoAndShowTheStateByColour) {
         EXPECT_LE(40 + 5 + medidas.horizontalAdvance("Desligado"), chave->width());
         QTest::mouseClick(chave, Qt::LeftButton);
         EXPECT_EQ(chave->text(), "Desligado");
-        frm->pcPrincipal->setCurrentWidget(frm->tbParametros);
+        controle<QTabWidget>(*frm, "pcPrincipal")->setCurrentWidget(controle<QWidget>(*frm, "tbParametros"));
     }
 
     // The engine moving a switch (the automatic closing) changes its caption too.
     servico->parametros.setEncerramentoAutomatico(true);
-    EXPECT_EQ(frm->TsDesligar->text(), "Ligado");
+    EXPECT_EQ(controle<ChaveLiga>(*frm, "TsDesligar")->text(), "Ligado");
     servico->setTsPrincipal(true);
-    EXPECT_EQ(frm->tsPrincipal->text(), "Ligado");
+    EXPECT_EQ(controle<ChaveLiga>(*frm, "tsPrincipal")->text(), "Ligado");
     servico->setTsPrincipal(false);
-    EXPECT_EQ(frm->tsPrincipal->text(), "Desligado");
+    EXPECT_EQ(controle<ChaveLiga>(*frm, "tsPrincipal")->text(), "Desligado");
 }
 
 TEST_F(Janela, CalendarSpeaksPortugueseWhateverTheLocale) {
@@ -995,7 +1028,7 @@ TEST_F(Janela, CalendarSpeaksPortugueseWhateverTheLocale) {
     inicia();
     frm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-    QDateEdit* data = frm->cpDataPesquisa;
+    QDateEdit* data = controle<QDateEdit>(*frm, "cpDataPesquisa");
     data->setDate(QDate(2026, 12, 14));
     // The arrow at the picker's right end opens the calendar.
     QTest::mouseClick(data, Qt::LeftButton, {}, QPoint(data->width() - 6, data->height() / 2));
@@ -1015,15 +1048,15 @@ TEST_F(Janela, StoreListItemsAreReadableOnTheirBackground) {
     inicia();
     frm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-    QTest::mouseClick(frm->dblkcmbLoja, Qt::LeftButton);
+    QTest::mouseClick(controle<QComboBox>(*frm, "dblkcmbLoja"), Qt::LeftButton);
     espera(100);
-    QAbstractItemView* lista = frm->dblkcmbLoja->view();
+    QAbstractItemView* lista = controle<QComboBox>(*frm, "dblkcmbLoja")->view();
     ASSERT_TRUE(lista->isVisible());
     const QImage imagem = lista->viewport()->grab().toImage();
-    const int destacada = frm->dblkcmbLoja->currentIndex();
-    ASSERT_GT(frm->dblkcmbLoja->count(), 2);
-    for (int linha = 0; linha < frm->dblkcmbLoja->count(); ++linha) {
-        SCOPED_TRACE(frm->dblkcmbLoja->itemText(linha).toStdString());
+    const int destacada = controle<QComboBox>(*frm, "dblkcmbLoja")->currentIndex();
+    ASSERT_GT(controle<QComboBox>(*frm, "dblkcmbLoja")->count(), 2);
+    for (int linha = 0; linha < controle<QComboBox>(*frm, "dblkcmbLoja")->count(); ++linha) {
+        SCOPED_TRACE(controle<QComboBox>(*frm, "dblkcmbLoja")->itemText(linha).toStdString());
         const QRect item = lista->visualRect(lista->model()->index(linha, 0)).intersected(imagem.rect());
         ASSERT_FALSE(item.isEmpty());
         // Small text wants a contrast of 4.5 or more; the highlight, white on the style's slate
@@ -1042,9 +1075,9 @@ TEST_F(Janela, ErrorEntryCutInTheGridShowsWholeInATooltip) {
                           QString(10, u'x').replace(QStringLiteral("x"), QStringLiteral("palavra "));
     servico->errosDepuracao.GravaMTabErro(QStringLiteral("curta"));
     servico->errosDepuracao.GravaMTabErro(longa);
-    frm->pcPrincipal->setCurrentWidget(frm->tbOcorrencias);
+    controle<QTabWidget>(*frm, "pcPrincipal")->setCurrentWidget(controle<QWidget>(*frm, "tbOcorrencias"));
     espera();
-    QTableView* g = frm->DBGridErros;
+    QTableView* g = controle<QTableView>(*frm, "DBGridErros");
     const auto dica = [&](int linha) {
         QToolTip::hideText();
         esperaAte([] { return !QToolTip::isVisible(); }, 5000);
@@ -1079,7 +1112,7 @@ TEST_F(Janela, HistoryColumnsShowTheirTitlesAndValuesWholeOrCanBeWidenedToShowTh
     inicia();
     frm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-    QTableView* g = frm->DBGridQuelvano;
+    QTableView* g = controle<QTableView>(*frm, "DBGridQuelvano");
     espera();
     ASSERT_EQ(texto(g, 0, "Loja"), "65535");
     const QFontMetrics celula(g->font());

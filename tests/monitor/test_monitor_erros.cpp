@@ -32,9 +32,9 @@ struct Contador {
     int vezes = 0;
 };
 
-class ErrosDepuracaoTest : public ::testing::Test {
+class ErrosDepuracao : public ::testing::Test {
 protected:
-    ErrosDepuracaoTest() {
+    ErrosDepuracao() {
         monitor.defineRelogio([] { return QDateTime(QDate(2026, 12, 14), QTime(6, 30, 27)); });
     }
 
@@ -44,7 +44,7 @@ protected:
     TErrosDepuracao monitor{tabela};
 };
 
-TEST_F(ErrosDepuracaoTest, EntryIsStampDashAndMessageInOrderOfArrival) {
+TEST_F(ErrosDepuracao, EntryIsStampDashAndMessageInOrderOfArrival) {
     Gravador<QString> gravados(&monitor, &TErrosDepuracao::erroGravado);
     monitor.GravaMTabErro(QStringLiteral("Erro ao tentar reconectar-se ao banco de dados x"));
     monitor.GravaMTabErro(QStringLiteral("segunda"));
@@ -57,7 +57,7 @@ TEST_F(ErrosDepuracaoTest, EntryIsStampDashAndMessageInOrderOfArrival) {
     EXPECT_EQ(gravados.valores.at(1), Carimbo + " - segunda");
 }
 
-TEST_F(ErrosDepuracaoTest, LongMessageKeepsTheFirst160CharactersWithTheStamp) {
+TEST_F(ErrosDepuracao, LongMessageKeepsTheFirst160CharactersWithTheStamp) {
     QString mensagem;
     for (int i = 0; i < 200; ++i) {
         mensagem.append(QChar(u'a' + i % 26));
@@ -72,7 +72,7 @@ TEST_F(ErrosDepuracaoTest, LongMessageKeepsTheFirst160CharactersWithTheStamp) {
     EXPECT_EQ(gravados.valores, QList<QString>{esperado});
 }
 
-TEST_F(ErrosDepuracaoTest, FailureToWriteDropsTheEntrySilently) {
+TEST_F(ErrosDepuracao, FailureToWriteDropsTheEntrySilently) {
     monitor.defineRelogio([]() -> QDateTime { throw std::runtime_error("relógio"); });
     EXPECT_NO_THROW(monitor.GravaMTabErro(QStringLiteral("x")));
     EXPECT_EQ(tabela.quantidade(), 0);
@@ -84,13 +84,13 @@ TEST_F(ErrosDepuracaoTest, FailureToWriteDropsTheEntrySilently) {
     EXPECT_EQ(outra.quantidade(), 0);
 }
 
-TEST_F(ErrosDepuracaoTest, UnhandledFailureMakesExactlyOneEntryWithThePrefix) {
+TEST_F(ErrosDepuracao, UnhandledFailureMakesExactlyOneEntryWithThePrefix) {
     monitor.appevPrincipalException(QStringLiteral("Arquivo em uso"));
     ASSERT_EQ(tabela.quantidade(), 1);
     EXPECT_EQ(entrada(0), Carimbo + " - Exceção não tratada em bloco protegido: Arquivo em uso");
 }
 
-TEST_F(ErrosDepuracaoTest, ProtectedRunTurnsAnyFailureIntoTheEntry) {
+TEST_F(ErrosDepuracao, ProtectedRunTurnsAnyFailureIntoTheEntry) {
     monitor.executaProtegido([] { throw EArquivo(QStringLiteral("Acesso negado à pasta")); });
     monitor.executaProtegido([] { throw std::runtime_error("falha padrão"); });
     monitor.executaProtegido([] {});
@@ -102,7 +102,7 @@ TEST_F(ErrosDepuracaoTest, ProtectedRunTurnsAnyFailureIntoTheEntry) {
     EXPECT_EQ(entrada(2), Carimbo + " - Exceção não tratada em bloco protegido: Exceção desconhecida");
 }
 
-TEST_F(ErrosDepuracaoTest, FailureAlreadyListedByTheExchangeMakesTwoEntries) {
+TEST_F(ErrosDepuracao, FailureAlreadyListedByTheExchangeMakesTwoEntries) {
     monitor.executaProtegido([this] {
         monitor.GravaMTabErro(
             QStringLiteral("Existe arquivos temporários PDVTMP já processados, mas perdidos na pasta /m"));
@@ -114,7 +114,7 @@ TEST_F(ErrosDepuracaoTest, FailureAlreadyListedByTheExchangeMakesTwoEntries) {
 
 // A service runs for months: the list keeps the most recent entries only, in their order, and what
 // it tells its followers is what it holds.
-TEST_F(ErrosDepuracaoTest, ListKeepsTheMostRecentEntriesUpToItsBound) {
+TEST_F(ErrosDepuracao, ListKeepsTheMostRecentEntriesUpToItsBound) {
     const int limite = TErrosDepuracao::LimiteEntradas;
     Gravador<QString> gravados(&monitor, &TErrosDepuracao::erroGravado);
     for (int i = 0; i < limite + 25; ++i) {
@@ -136,7 +136,7 @@ TEST_F(ErrosDepuracaoTest, ListKeepsTheMostRecentEntriesUpToItsBound) {
 
 // A failure that recurs on every tick (a request refused twice a second for hours) is counted on
 // its entry, not added again; the journal hears of it at most once a minute, with the count.
-TEST_F(ErrosDepuracaoTest, RepeatsAreCountedOnTheirEntryAndRemindedAtMostOnceAMinute) {
+TEST_F(ErrosDepuracao, RepeatsAreCountedOnTheirEntryAndRemindedAtMostOnceAMinute) {
     QDateTime agora(QDate(2026, 12, 14), QTime(6, 30, 27));
     monitor.defineRelogio([&agora] { return agora; });
     Gravador<QString> gravados(&monitor, &TErrosDepuracao::erroGravado);
@@ -172,7 +172,7 @@ TEST_F(ErrosDepuracaoTest, RepeatsAreCountedOnTheirEntryAndRemindedAtMostOnceAMi
               "14/12/2026 06:32:27 - " + repetida + " (123 ocorrências desde " + Carimbo + ")");
 }
 
-TEST_F(ErrosDepuracaoTest, TraceOnlyWithDebugModeOn) {
+TEST_F(ErrosDepuracao, TraceOnlyWithDebugModeOn) {
     EXPECT_FALSE(monitor.modoDepuracao());
     EXPECT_FALSE(monitor.depuracaoHabilitada());
     Gravador<QString> linhas(&monitor, &TErrosDepuracao::linhaDepuracaoGravada);
@@ -192,7 +192,7 @@ TEST_F(ErrosDepuracaoTest, TraceOnlyWithDebugModeOn) {
     EXPECT_EQ(tabela.quantidade(), 0);
 }
 
-TEST_F(ErrosDepuracaoTest, SwitchingOffKeepsTheLinesAndDisablesTheView) {
+TEST_F(ErrosDepuracao, SwitchingOffKeepsTheLinesAndDisablesTheView) {
     Gravador<bool> modo(&monitor, &TErrosDepuracao::modoDepuracaoAlterado);
     monitor.setModoDepuracao(true);
     monitor.setModoDepuracao(true);
@@ -205,7 +205,7 @@ TEST_F(ErrosDepuracaoTest, SwitchingOffKeepsTheLinesAndDisablesTheView) {
     EXPECT_EQ(modo.valores, (QList<bool>{true, false}));
 }
 
-TEST_F(ErrosDepuracaoTest, ClearingEmptiesTheTraceWithOrWithoutDebugMode) {
+TEST_F(ErrosDepuracao, ClearingEmptiesTheTraceWithOrWithoutDebugMode) {
     for (const bool ligadoAoLimpar : {true, false}) {
         SCOPED_TRACE(ligadoAoLimpar);
         monitor.setModoDepuracao(true);
@@ -230,9 +230,9 @@ struct CasoPasta {
     bool existe;
 };
 
-class VerificaPastaTest : public ::testing::TestWithParam<CasoPasta> {};
+class VerificaPasta : public ::testing::TestWithParam<CasoPasta> {};
 
-TEST_P(VerificaPastaTest, FindsRetagOfAnyKindIgnoringCase) {
+TEST_P(VerificaPasta, FindsRetagOfAnyKindIgnoringCase) {
     const CasoPasta caso = GetParam();
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
@@ -247,7 +247,7 @@ TEST_P(VerificaPastaTest, FindsRetagOfAnyKindIgnoringCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Casos, VerificaPastaTest,
+    Casos, VerificaPasta,
     ::testing::Values(CasoPasta{"RETAG.001", false, true}, CasoPasta{"retag.001", false, true},
                       CasoPasta{"RETAG.001", true, true}, CasoPasta{"retag.001", true, true},
                       CasoPasta{"PDVTMP.001", false, false}, CasoPasta{"XRETAG.001", false, false},

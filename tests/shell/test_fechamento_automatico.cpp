@@ -145,11 +145,11 @@ TEST_F(FechamentoAutomatico, FieldRulesWhenTheFocusLeaves) {
         mensagens.mensagens.clear();
         if (c.hora) {
             parametros.setHoraEnc(QString::fromLatin1(c.texto));
-            fechamento.edtHoraExit();
+            fechamento.validaHoraEnc();
             EXPECT_EQ(parametros.HoraEnc(), QString::fromLatin1(c.depois));
         } else {
             parametros.setMinutoEnc(QString::fromLatin1(c.texto));
-            fechamento.edtMinExit();
+            fechamento.validaMinutoEnc();
             EXPECT_EQ(parametros.MinutoEnc(), QString::fromLatin1(c.depois));
         }
         EXPECT_EQ(avisos(), c.aviso ? QStringList{QString::fromUtf8(c.aviso)} : QStringList{}) << c.texto;
@@ -158,7 +158,7 @@ TEST_F(FechamentoAutomatico, FieldRulesWhenTheFocusLeaves) {
 
 TEST_F(FechamentoAutomatico, PastedTextThatIsNotANumberFails) {
     parametros.setHoraEnc(QStringLiteral("ab"));
-    EXPECT_THROW(fechamento.edtHoraExit(), EConversao);
+    EXPECT_THROW(fechamento.validaHoraEnc(), EConversao);
 }
 
 } // namespace

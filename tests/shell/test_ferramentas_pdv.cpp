@@ -117,7 +117,7 @@ TEST(LinhaPedidoPDV, PasswordCheckIsReadAsTheServiceReadsIt) {
 
         EXPECT_EQ(classificaLinha(linha), TipoLinhaPedido::Senha);
         EXPECT_EQ(TSenhaCliente::IdentificadorSenha(linha), c.identificadorLido);
-        EXPECT_EQ(intOrZero32(strCopy(linha, 32, 4)), c.pedido.loja);
+        EXPECT_EQ(inteiroOuZero32(strCopy(linha, 32, 4)), c.pedido.loja);
         EXPECT_EQ(DecriptaSenhaCliente(strCopy(linha, 39, 12), Letras), c.pedido.senha);
     }
 }

@@ -121,6 +121,25 @@ TEST_F(InicioAplicacao, CleanStartLogsAberturaWithTheFoldersAndKeepsRunning) {
     EXPECT_EQ(linhas[0].recebe, recebe);
 }
 
+// What the front ends show of the register and the installation comes from the engine as plain
+// values: the stores as the picker lists them, "Todas" first, and the folders and database in use.
+TEST_F(InicioAplicacao, StoresAndPathsAreHandedToTheFrontEndsAsValues) {
+    criaServico();
+    EXPECT_TRUE(servico->lojas().isEmpty()) << "no store before the start-up opened the register";
+    inicia();
+
+    const QList<LojaCadastrada> esperadas = {{0, QStringLiteral("000  -  Todas")},
+                                             {1, QStringLiteral("001  -  LOJA CENTRO")},
+                                             {2, QStringLiteral("002  -  LOJA JARDIM")},
+                                             {3, QStringLiteral("003  -  LOJA RODOVIA")}};
+    EXPECT_EQ(servico->lojas(), esperadas);
+    EXPECT_EQ(servico->lojas(), esperadas) << "asked again, the same list";
+    const CaminhosDados caminhos = servico->caminhos();
+    EXPECT_EQ(caminhos.manda, manda);
+    EXPECT_EQ(caminhos.recebe, recebe);
+    EXPECT_TRUE(caminhos.bdGestao.endsWith(base.caminho())) << caminhos.bdGestao.toStdString();
+}
+
 TEST_F(InicioAplicacao, SavedIniciarAtivadoSwitchesTheExchangeOn) {
     ParametrosComportamento salvos;
     salvos.setPastaIni(exe);

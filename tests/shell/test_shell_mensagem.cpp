@@ -8,13 +8,13 @@
 namespace {
 
 // Everything a console box wrote into a temporary file.
-QByteArray escritoPor(const std::function<void(MensagemConsole&)>& acao) {
+QByteArray escritoPor(const std::function<void(TMensagemConsole&)>& acao) {
     std::FILE* arquivo = std::tmpfile();
     if (arquivo == nullptr) {
         ADD_FAILURE() << "tmpfile";
         return {};
     }
-    MensagemConsole console(arquivo);
+    TMensagemConsole console(arquivo);
     acao(console);
     std::rewind(arquivo);
     QByteArray lido;
@@ -47,18 +47,18 @@ TEST(MensagemConsole, PrintsTitleColonAndText) {
          "Quelvano - Atenção: Hora informada inválida\n"},
     };
     for (const CasoConsole& c : casos) {
-        EXPECT_EQ(escritoPor([&](MensagemConsole& m) { c.acao(m); }), QByteArray(c.linha));
+        EXPECT_EQ(escritoPor([&](TMensagemConsole& m) { c.acao(m); }), QByteArray(c.linha));
     }
 }
 
 TEST(MensagemConsole, WritesToStandardErrorByDefault) {
     ::testing::internal::CaptureStderr();
-    MensagemConsole console;
+    TMensagemConsole console;
     console.MensagemErro(QStringLiteral("Já existe uma instância"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Quelvano - Erro: Já existe uma instância\n");
 }
 
-TEST(MensagemTeste, RecordsTitleTextAndKindOfTheStandardBoxes) {
+TEST(MensagemRegistrada, RecordsTitleTextAndKindOfTheStandardBoxes) {
     MensagemTeste m;
     m.MensagemInformacao(QStringLiteral("a"));
     m.MensagemErro(QStringLiteral("b"));

@@ -16,7 +16,7 @@ Currency R(std::int64_t dezMilesimos) {
 
 } // namespace
 
-TEST(IntOrZero, Cases) {
+TEST(InteiroOuZero, ReadsLeadingBlanksASignAndDigitsElseZero) {
     struct Caso {
         const char* texto;
         std::int32_t v32;
@@ -50,20 +50,20 @@ TEST(IntOrZero, Cases) {
         {"0000000000000001234", 1234, 1234},
     };
     for (const auto& c : casos) {
-        EXPECT_EQ(intOrZero32(S(c.texto)), c.v32) << '"' << c.texto << '"';
-        EXPECT_EQ(intOrZero64(S(c.texto)), c.v64) << '"' << c.texto << '"';
-        EXPECT_EQ(readsAsNonZeroInt(S(c.texto)), c.v32 != 0) << '"' << c.texto << '"';
+        EXPECT_EQ(inteiroOuZero32(S(c.texto)), c.v32) << '"' << c.texto << '"';
+        EXPECT_EQ(inteiroOuZero64(S(c.texto)), c.v64) << '"' << c.texto << '"';
+        EXPECT_EQ(lidoComoInteiroNaoNulo(S(c.texto)), c.v32 != 0) << '"' << c.texto << '"';
     }
 }
 
-TEST(IsBlank, ControlCharactersCountAsBlank) {
-    EXPECT_TRUE(isBlank(QString()));
-    EXPECT_TRUE(isBlank(S(" \t\r\n\x01")));
-    EXPECT_FALSE(isBlank(S(" x ")));
-    EXPECT_FALSE(isBlank(S("\u00A0")));
+TEST(EmBranco, ControlCharactersCountAsBlank) {
+    EXPECT_TRUE(emBranco(QString()));
+    EXPECT_TRUE(emBranco(S(" \t\r\n\x01")));
+    EXPECT_FALSE(emBranco(S(" x ")));
+    EXPECT_FALSE(emBranco(S("\u00A0")));
 }
 
-TEST(LeNumero, Cases) {
+TEST(LeNumero, ReadsBrazilianDecimalsOrNothing) {
     struct Caso {
         const char* texto;
         int deslocamento;
@@ -115,7 +115,7 @@ TEST(LeNumero, Cases) {
     }
 }
 
-TEST(NumberOrZeroCentavos, SaleAmount) {
+TEST(NumeroOuZeroCentavos, ReadsTheSaleAmountInCents) {
     struct Caso {
         const char* campo;
         std::int64_t dezMilesimos;
@@ -127,11 +127,11 @@ TEST(NumberOrZeroCentavos, SaleAmount) {
         {"-00000000500", -50000},  {"999999999999", 99999999999900},
     };
     for (const auto& c : casos) {
-        EXPECT_EQ(numberOrZeroCentavos(S(c.campo)).raw(), c.dezMilesimos) << '"' << c.campo << '"';
+        EXPECT_EQ(numeroOuZeroCentavos(S(c.campo)).raw(), c.dezMilesimos) << '"' << c.campo << '"';
     }
 }
 
-TEST(StrToInt, StrictAndLenient) {
+TEST(InteiroValidoOuPadrao, StrictRaisesAndLenientGivesTheDefault) {
     struct Caso {
         const char* texto;
         std::optional<std::int32_t> esperado;
@@ -163,17 +163,17 @@ TEST(StrToInt, StrictAndLenient) {
     for (const auto& c : casos) {
         const QString t = S(c.texto);
         if (c.esperado) {
-            EXPECT_EQ(strToIntStrict(t), *c.esperado) << '"' << c.texto << '"';
+            EXPECT_EQ(inteiroValido(t), *c.esperado) << '"' << c.texto << '"';
         } else {
-            EXPECT_THROW(strToIntStrict(t), EConversao) << '"' << c.texto << '"';
+            EXPECT_THROW(inteiroValido(t), EConversao) << '"' << c.texto << '"';
         }
-        EXPECT_EQ(strToIntDef(t, -99), c.esperado.value_or(-99)) << '"' << c.texto << '"';
+        EXPECT_EQ(inteiroOuPadrao(t, -99), c.esperado.value_or(-99)) << '"' << c.texto << '"';
     }
 }
 
-TEST(StrToInt, StrictMessageQuotesTheText) {
+TEST(InteiroValidoOuPadrao, StrictMessageQuotesTheText) {
     try {
-        strToIntStrict(S("Oráculo"));
+        inteiroValido(S("Oráculo"));
         FAIL() << "no error";
     } catch (const EConversao& e) {
         EXPECT_EQ(e.mensagem(), S("'Oráculo' não é um número inteiro válido"));

@@ -82,12 +82,14 @@ QCheckBox* caixa(const QString& nome, const QString& texto, QWidget* pai, int x,
 
 // A radio group: the items stacked (or side by side with `colunas` > 1), the choice index being
 // the button id.
-QGroupBox* grupoEscolha(const QString& nome, const QString& titulo, const QStringList& itens, QWidget* pai,
-                        QRect area, int colunas, QButtonGroup*& grupo) {
+QGroupBox* grupoEscolha(const QString& nome, const QString& nomeItens, const QString& titulo,
+                        const QStringList& itens, QWidget* pai, QRect area, int colunas,
+                        QButtonGroup*& grupo) {
     auto* caixaGrupo = new QGroupBox(titulo, pai);
     caixaGrupo->setObjectName(nome);
     caixaGrupo->setGeometry(area);
     grupo = new QButtonGroup(caixaGrupo);
+    grupo->setObjectName(nomeItens);
     const int largura = (area.width() - 16) / std::max(colunas, 1);
     for (int i = 0; i < itens.size(); ++i) {
         auto* b = new QRadioButton(itens.at(i), caixaGrupo);
@@ -380,9 +382,9 @@ QWidget* TfrmPrincipal::criaComportamento() {
     ckbConsultaPorLoja = caixa(QStringLiteral("ckbConsultaPorLoja"),
                                QStringLiteral("Consulta Cliente Por Loja?"), gerais, 13, 93, 190);
     cbCodFon = caixa(QStringLiteral("cbCodFon"), QStringLiteral("CODFON < 56"), gerais, 206, 21, 120);
-    rgStatus = grupoEscolha(QStringLiteral("rgStatus"), QStringLiteral("Status Bloqueado"),
-                            {QStringLiteral("3"), QStringLiteral("4")}, gerais, QRect(207, 53, 101, 54), 1,
-                            itensStatus);
+    rgStatus = grupoEscolha(QStringLiteral("rgStatus"), QStringLiteral("itensStatus"),
+                            QStringLiteral("Status Bloqueado"), {QStringLiteral("3"), QStringLiteral("4")},
+                            gerais, QRect(207, 53, 101, 54), 1, itensStatus);
 
     auto* encerramento = new QGroupBox(QStringLiteral("Encerramento Automático"), pagina);
     encerramento->setObjectName(QStringLiteral("gbEncerramento"));
@@ -412,7 +414,8 @@ QWidget* TfrmPrincipal::criaComportamento() {
     doisPontos->setAlignment(Qt::AlignCenter);
     edtMin->setGeometry(129, 54, 40, 21);
 
-    rdgSequencia = grupoEscolha(QStringLiteral("rdgSequencia"), QStringLiteral("Sequência de Verificação:"),
+    rdgSequencia = grupoEscolha(QStringLiteral("rdgSequencia"), QStringLiteral("itensSequencia"),
+                                QStringLiteral("Sequência de Verificação:"),
                                 {QStringLiteral("Limite e Status"), QStringLiteral("Status e Limite")},
                                 pagina, QRect(559, 9, 158, 110), 1, itensSequencia);
     return pagina;
@@ -421,7 +424,8 @@ QWidget* TfrmPrincipal::criaComportamento() {
 QWidget* TfrmPrincipal::criaConsultaCheques() {
     auto* pagina = new QWidget;
     pagina->setObjectName(QStringLiteral("tbsConsultaCheques"));
-    RdGrConsCheque = grupoEscolha(QStringLiteral("RdGrConsCheque"), QStringLiteral("Utilizar integração com"),
+    RdGrConsCheque = grupoEscolha(QStringLiteral("RdGrConsCheque"), QStringLiteral("itensConsCheque"),
+                                  QStringLiteral("Utilizar integração com"),
                                   {QStringLiteral("Nenhum"), QStringLiteral("CheqSAT")}, pagina,
                                   QRect(3, 3, 249, 45), 3, itensConsCheque);
     return pagina;
@@ -496,6 +500,7 @@ void TfrmPrincipal::criaBandeja() {
     trayiconPrincipal->setObjectName(QStringLiteral("trayiconPrincipal"));
     trayiconPrincipal->setToolTip(Titulo);
     menuBandeja = new QMenu(this);
+    menuBandeja->setObjectName(QStringLiteral("menuBandeja"));
     Abrir1 = menuBandeja->addAction(QStringLiteral("Abrir"));
     Abrir1->setObjectName(QStringLiteral("Abrir1"));
     trayiconPrincipal->setContextMenu(menuBandeja);
@@ -571,8 +576,7 @@ void TfrmPrincipal::ligaParametros() {
     };
     mostraEncerramento();
     connect(&p, &P::encerramentoAutomaticoAlterado, this, mostraEncerramento);
-    connect(TsDesligar, &QAbstractButton::toggled, this,
-            [this, &p](bool v) { protegido([&] { p.setEncerramentoAutomatico(v); }); });
+    connect(TsDesligar, &QAbstractButton::toggled, this, &TfrmPrincipal::TsDesligarClick);
 }
 
 void TfrmPrincipal::ligaDepuracao() {
@@ -607,6 +611,20 @@ void TfrmPrincipal::btnLimparLogDepClick() {
     servico_.errosDepuracao.limpaDepuracao();
 }
 
+// The automatic closing's controls: the engine refuses what its rules refuse, and says why.
+
+void TfrmPrincipal::TsDesligarClick(bool ligado) {
+    protegido([&] { servico_.parametros.setEncerramentoAutomatico(ligado); });
+}
+
+void TfrmPrincipal::edtHoraExit() {
+    protegido([this] { servico_.fechamento.validaHoraEnc(); });
+}
+
+void TfrmPrincipal::edtMinExit() {
+    protegido([this] { servico_.fechamento.validaMinutoEnc(); });
+}
+
 // Start-up
 
 PassosJanelaInicio TfrmPrincipal::passosInicio() {
@@ -626,20 +644,16 @@ void TfrmPrincipal::aposInicializacao(const ResultadoInicializacao& resultado) {
 
 void TfrmPrincipal::carregaLojas() {
     dblkcmbLoja->clear();
-    db::Consulta& lojas = servico_.dm.QryLoja;
-    if (!lojas.aberta()) {
-        return;
-    }
-    for (lojas.primeiro(); !lojas.eof(); lojas.proximo()) {
-        const int codigo = static_cast<int>(lojas.campoInteiro(QStringLiteral("COD_LOJA")));
-        dblkcmbLoja->addItem(DescricaoLoja(codigo, lojas.campoTexto(QStringLiteral("DES_LOJA"))), codigo);
+    for (const LojaCadastrada& loja : servico_.lojas()) {
+        dblkcmbLoja->addItem(loja.descricao, loja.codigo);
     }
 }
 
 void TfrmPrincipal::mostraCaminhos() {
-    edtPathManda->setText(servico_.dm.Parametros.PathManda);
-    edtPathRecebe->setText(servico_.dm.Parametros.PathRecebe);
-    edtPathBdGestao->setText(servico_.dm.PathBdGestao);
+    const CaminhosDados caminhos = servico_.caminhos();
+    edtPathManda->setText(caminhos.manda);
+    edtPathRecebe->setText(caminhos.recebe);
+    edtPathBdGestao->setText(caminhos.bdGestao);
 }
 
 // Activation
@@ -714,8 +728,8 @@ void TfrmPrincipal::pcLogChange(int pagina) {
 void TfrmPrincipal::BuscarLog() {
     modeloLog_->inicioRecarga();
     protegido([this] {
-        ::BuscarLog(servico_.dm, DateTime::fromQDate(cpDataLog->date()), edtPathManda->text(),
-                    edtPathRecebe->text());
+        servico_.buscaLog(DateTime::fromQDate(cpDataLog->date()), edtPathManda->text(),
+                          edtPathRecebe->text());
     });
     modeloLog_->fimRecarga();
 }
@@ -793,13 +807,11 @@ bool TfrmPrincipal::eventFilter(QObject* objeto, QEvent* evento) {
     auto* campo = static_cast<QLineEdit*>(objeto);
     const bool tinhaTexto = !campo->text().isEmpty();
     saindoDoCampo_ = true;
-    protegido([&] {
-        if (campo == edtHora) {
-            servico_.fechamento.edtHoraExit();
-        } else {
-            servico_.fechamento.edtMinExit();
-        }
-    });
+    if (campo == edtHora) {
+        edtHoraExit();
+    } else {
+        edtMinExit();
+    }
     saindoDoCampo_ = false;
     if (tinhaTexto && campo->text().isEmpty() && campo->isEnabled() && campo->isVisible()) {
         QTimer::singleShot(0, campo, [campo] { campo->setFocus(Qt::OtherFocusReason); });

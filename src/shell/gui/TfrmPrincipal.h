@@ -53,17 +53,52 @@ public:
     void defineFechamento(std::function<bool()> FormClose) { formClose_ = std::move(FormClose); }
 
     void minimizaAplicacao();
-    void Abrir1Click();
     void trayiconPrincipalDblClick() { Abrir1Click(); }
+    // Whether the window is hidden in the notification area.
+    bool naBandeja() const { return naBandeja_; }
+
+signals:
+    // A balloon was shown in the notification area.
+    void balaoMostrado();
+
+protected:
+    void showEvent(QShowEvent* evento) override;
+    void closeEvent(QCloseEvent* evento) override;
+    void changeEvent(QEvent* evento) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    void Abrir1Click();
     void btnPesquisarClick();
     void BuscarLog();
     // The debug page's buttons: the folder check, told in an information box, and clearing the trace.
     void Button1Click();
     void btnLimparLogDepClick();
-    // Whether the window is hidden in the notification area.
-    bool naBandeja() const { return naBandeja_; }
+    // The automatic closing's switch and the leaving of its hour and minute fields.
+    void TsDesligarClick(bool ligado);
+    void edtHoraExit();
+    void edtMinExit();
 
-    // Controls, by their names.
+    QWidget* criaTopo();
+    QWidget* criaConsultas();
+    QWidget* criaLog();
+    QWidget* criaParametros();
+    QWidget* criaComportamento();
+    QWidget* criaConsultaCheques();
+    QWidget* criaCaminhos();
+    QWidget* criaOcorrencias();
+    QWidget* criaDepuracao();
+    void criaBandeja();
+    void ligaParametros();
+    void ligaDepuracao();
+    void tsPrincipalAlterado(bool ligado);
+    void carregaLojas();
+    void mostraCaminhos();
+    void FormShow();
+    void pcLogChange(int pagina);
+    void protegido(const std::function<void()>& acao);
+
+    // Controls, named as their object names: the tests find them by those names.
     ChaveLiga* tsPrincipal = nullptr;
     QLabel* lblVersao = nullptr;
     QTabWidget* pcPrincipal = nullptr;
@@ -108,40 +143,6 @@ public:
     QSystemTrayIcon* trayiconPrincipal = nullptr;
     QMenu* menuBandeja = nullptr;
     QAction* Abrir1 = nullptr;
-
-    ModeloConsulta* modeloHistorico() const { return modeloHistorico_; }
-    ModeloConsulta* modeloLog() const { return modeloLog_; }
-    DelegadoHistorico* delegadoHistorico() const { return delegadoHistorico_; }
-
-signals:
-    // A balloon was shown in the notification area.
-    void balaoMostrado();
-
-protected:
-    void showEvent(QShowEvent* evento) override;
-    void closeEvent(QCloseEvent* evento) override;
-    void changeEvent(QEvent* evento) override;
-    bool eventFilter(QObject* objeto, QEvent* evento) override;
-
-private:
-    QWidget* criaTopo();
-    QWidget* criaConsultas();
-    QWidget* criaLog();
-    QWidget* criaParametros();
-    QWidget* criaComportamento();
-    QWidget* criaConsultaCheques();
-    QWidget* criaCaminhos();
-    QWidget* criaOcorrencias();
-    QWidget* criaDepuracao();
-    void criaBandeja();
-    void ligaParametros();
-    void ligaDepuracao();
-    void tsPrincipalAlterado(bool ligado);
-    void carregaLojas();
-    void mostraCaminhos();
-    void FormShow();
-    void pcLogChange(int pagina);
-    void protegido(const std::function<void()>& acao);
 
     TServicoQuelvano& servico_;
     TMensagemSistema& mensagens_;
