@@ -38,6 +38,10 @@ public:
     bool tsPrincipal() const { return tsPrincipal_; }
     void setTsPrincipal(bool ligado);
 
+    // Why the exchange's last attempt to re-open the back-office session failed; empty once an
+    // attempt succeeds.
+    const QString& ultimoErroConexao() const { return ultimoErroConexao_; }
+
     TDM dm;
     ParametrosComportamento parametros;
     TErrosDepuracao errosDepuracao;
@@ -73,4 +77,5 @@ private:
     QString PathRecebe() const override { return dm.Parametros.PathRecebe; }
 
     bool tsPrincipal_ = false;
+    QString ultimoErroConexao_;
 };
