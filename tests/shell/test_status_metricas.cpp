@@ -1,11 +1,17 @@
 // The texts the service gives its monitoring: the status line, and the figures in the exposition
 // format.
 
+#include "shell/EscritaMetricas.h"
 #include "shell/LinhaStatus.h"
 #include "shell/TextoMetricas.h"
 #include "util/MetricasServico.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +106,69 @@ TEST(TextoMetricas, EveryFamilyHasHelpAndTypeCountersEndInTotalAndLabelValuesAre
     EXPECT_TRUE(linhas.contains(QStringLiteral("quelvano_start_time_seconds 1700000000.5")));
     EXPECT_TRUE(linhas.contains(QStringLiteral("quelvano_database_reconnecting_since_timestamp_seconds 1700000100")));
     EXPECT_TRUE(linhas.contains(QStringLiteral("quelvano_last_answer_timestamp_seconds 0")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(EscritaMetricas, TheFileComesFromTheSettingAndIsOffWhenTheSettingIsEmpty) {
+    const QString padrao = QFileInfo(QString::fromLatin1(TEscritaMetricas::PastaColetorTexto)).isDir()
+                               ? QStringLiteral("/var/lib/prometheus/node-exporter/quelvano.prom")
+                               : QString();
+    struct Caso {
+        const char* nome;
+        QString valor; // null: unset
+        QString caminho;
+    };
+    const Caso casos[] = {
+        {"set", QStringLiteral("/srv/metricas/loja.prom"), QStringLiteral("/srv/metricas/loja.prom")},
+        {"set empty", QStringLiteral(""), QString()},
+        {"unset: the node exporter's folder where it exists", QString(), padrao},
+    };
+    for (const Caso& c : casos) {
+        const QString caminho = TEscritaMetricas::CaminhoConfigurado([&c](const QString& nome) {
+            return nome == QStringLiteral("QUELVANO_METRICS_FILE") ? c.valor : QString();
+        });
+        EXPECT_EQ(caminho, c.caminho) << c.nome;
+    }
+}
+
+TEST(EscritaMetricas, AReaderOfTheOldFileKeepsItWholeWhileTheNewOneTakesItsName) {
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("quelvano.prom"));
+    MetricasServico m;
+    TEscritaMetricas escrita(m, caminho);
+    ASSERT_EQ(escrita.grava(), QString());
+    const QByteArray antes = TextoMetricas(m);
+    QFile velho(caminho);
+    ASSERT_TRUE(velho.open(QIODevice::ReadOnly));
+
+    m.contaPedido(QStringLiteral("05"), MetricasServico::Resultado::Respondido);
+    ASSERT_EQ(escrita.grava(), QString());
+    EXPECT_EQ(velho.readAll(), antes);
+    QFile novo(caminho);
+    ASSERT_TRUE(novo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(novo.readAll(), TextoMetricas(m));
+    EXPECT_TRUE(QFileInfo(caminho).permissions().testFlag(QFileDevice::ReadOther));
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"quelvano.prom"});
+}
+
+TEST(EscritaMetricas, AFolderThatCannotBeWrittenIsToldOnceUntilAWriteSucceeds) {
+    QTemporaryDir pasta;
+    const QString subpasta = pasta.filePath(QStringLiteral("ainda-nao"));
+    MetricasServico m;
+    TEscritaMetricas escrita(m, subpasta + QStringLiteral("/quelvano.prom"));
+    QStringList falhas;
+    QObject::connect(&escrita, &TEscritaMetricas::falhou, [&falhas](const QString& e) { falhas << e; });
+    escrita.inicia();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(falhas.size(), 1);
+    EXPECT_TRUE(falhas.first().startsWith(QStringLiteral("Não foi possível gravar as métricas em ")))
+        << falhas.first().toStdString();
+    EXPECT_FALSE(escrita.grava().isEmpty());
+    ASSERT_TRUE(QDir().mkpath(subpasta));
+    EXPECT_EQ(escrita.grava(), QString());
 }
 
 } // namespace
