@@ -57,5 +57,6 @@ QString TEscritaMetricas::grava() {
             return QString();
         }
     }
-    return QStringLiteral("Não foi possível gravar as métricas em %1: %2").arg(caminho_, arquivo.errorString());
+    return QStringLiteral("Não foi possível gravar as métricas em %1: %2")
+        .arg(caminho_, arquivo.errorString());
 }

@@ -65,18 +65,18 @@ int ExecutaHeadless(int argc, char* argv[], bool depuracao, const QString& aNome
         return 1;
     }
 
-    // Returns only when this process was not among those ended, or when logging or saving failed
-    // (then the error list has the reason and the program stays up, as the window stays open).
     // The figures for the chain's monitoring, in a file a node exporter serves; written once more at
     // closing, so the last answers are in it.
-    TEscritaMetricas escritaMetricas(
-        metricas, TEscritaMetricas::CaminhoConfigurado([](const QString& nome) {
-            const QByteArray nomeLocal = nome.toLocal8Bit();
-            return qEnvironmentVariableIsSet(nomeLocal.constData()) ? qEnvironmentVariable(nomeLocal.constData())
-                                                                    : QString();
-        }));
+    TEscritaMetricas escritaMetricas(metricas, TEscritaMetricas::CaminhoConfigurado([](const QString& nome) {
+                                         const QByteArray variavel = nome.toLocal8Bit();
+                                         return qEnvironmentVariableIsSet(variavel.constData())
+                                                    ? qEnvironmentVariable(variavel.constData())
+                                                    : QString();
+                                     }));
     QObject::connect(&escritaMetricas, &TEscritaMetricas::falhou, atencao);
 
+    // Returns only when this process was not among those ended, or when logging or saving failed
+    // (then the error list has the reason and the program stays up, as the window stays open).
     TEncerramento encerramento(servico, log);
     auto fecha = [&encerramento, &escritaMetricas, atencao] {
         if (const QString erro = AvisaServicoEncerrando(); !erro.isEmpty()) {
@@ -92,7 +92,8 @@ int ExecutaHeadless(int argc, char* argv[], bool depuracao, const QString& aNome
     TSinaisTermino sinais;
     QString erroSinais;
     if (!sinais.instala(erroSinais)) {
-        EscreveJornal(PrioridadeJornal::Erro, QStringLiteral("Não foi possível tratar SIGTERM/SIGINT: ") + erroSinais);
+        EscreveJornal(PrioridadeJornal::Erro,
+                      QStringLiteral("Não foi possível tratar SIGTERM/SIGINT: ") + erroSinais);
         return 1;
     }
     QObject::connect(&sinais, &TSinaisTermino::recebido, &app, fecha);

@@ -33,7 +33,8 @@ QString LinhaStatus(const FatosStatus& f, const QDate& hoje) {
              : f.respostasHoje == 1 ? QStringLiteral("1 resposta hoje")
                                     : QStringLiteral("%1 respostas hoje").arg(f.respostasHoje);
     if (f.ultimaResposta.isValid()) {
-        linha += momento(f.ultimaResposta, hoje, QStringLiteral(", a última às "), QStringLiteral(", a última em "));
+        linha += momento(f.ultimaResposta, hoje, QStringLiteral(", a última às "),
+                         QStringLiteral(", a última em "));
     }
     if (!f.reconectandoDesde.isValid()) {
         linha += QStringLiteral("; banco conectado; ");

@@ -14,9 +14,9 @@ struct FatosStatus {
 
     bool trocaAtiva = false;
     int respostasHoje = 0;
-    QDateTime ultimaResposta;     // invalid: none since the start
-    QDateTime reconectandoDesde;  // invalid: the database is connected
-    QString ultimoErroConexao;    // of the last failed re-open
+    QDateTime ultimaResposta;    // invalid: none since the start
+    QDateTime reconectandoDesde; // invalid: the database is connected
+    QString ultimoErroConexao;   // of the last failed re-open
     Cheques cheques = Cheques::Desligado;
 };
 

@@ -4,7 +4,8 @@
 #include "shell/ServicoQuelvano.h"
 #include "util/MetricasServico.h"
 
-TStatusServico::TStatusServico(TServicoQuelvano& servico, QObject* parent) : QObject(parent), servico_(servico) {
+TStatusServico::TStatusServico(TServicoQuelvano& servico, QObject* parent)
+    : QObject(parent), servico_(servico) {
     // Started again after each look: the next one is never sooner than a second after it, however
     // late a busy loop runs this one.
     timer_.setSingleShot(true);
@@ -45,7 +46,7 @@ QString TStatusServico::linha() const {
     const TRegistroCheques& cheques = servico_.registroCheques;
     f.cheques = servico_.parametros.integracaoCheques() != TRegistroCheques::ItemCheqSAT
                     ? FatosStatus::Cheques::Desligado
-                : cheques.foraDoAr()   ? FatosStatus::Cheques::ForaDoAr
+                : cheques.foraDoAr()  ? FatosStatus::Cheques::ForaDoAr
                 : cheques.conectado() ? FatosStatus::Cheques::Conectado
                                       : FatosStatus::Cheques::SemConexao;
     return LinhaStatus(f, hoje);

@@ -94,7 +94,8 @@ QByteArray TextoMetricas(const MetricasServico& m) {
     amostra(t, "quelvano_last_answer_timestamp_seconds", segundosDe(m.ultimaRespostaMs()));
     familia(t, "quelvano_exchange_active", "gauge", "1 while the exchange with the terminals is on.");
     amostra(t, "quelvano_exchange_active", m.trocaAtiva() ? "1" : "0");
-    familia(t, "quelvano_start_time_seconds", "gauge", "When the service started, in seconds since the epoch.");
+    familia(t, "quelvano_start_time_seconds", "gauge",
+            "When the service started, in seconds since the epoch.");
     amostra(t, "quelvano_start_time_seconds", segundosDe(m.inicioMs()));
     familia(t, "quelvano_build_info", "gauge", "The running version, as a label; always 1.");
     t += "quelvano_build_info{version=\"" + rotulo(m.versao()) + "\"} 1\n";

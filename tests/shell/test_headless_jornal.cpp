@@ -51,7 +51,8 @@ TEST(HeadlessJornal, TraceLinesCarryTheDebugPriorityOnlyWhenStandardOutputIsTheJ
         QFile lida(saida);
         ASSERT_TRUE(lida.open(QIODevice::ReadOnly));
         const QStringList linhas = QString::fromUtf8(lida.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        ASSERT_FALSE(linhas.filter(QStringLiteral("Entrada - ")).isEmpty()) << linhas.join(u'\n').toStdString();
+        ASSERT_FALSE(linhas.filter(QStringLiteral("Entrada - ")).isEmpty())
+            << linhas.join(u'\n').toStdString();
         for (const QString& linha : linhas) {
             EXPECT_EQ(linha.startsWith(QStringLiteral("<7>")), c.jornal) << linha.toStdString();
         }

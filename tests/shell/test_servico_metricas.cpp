@@ -76,7 +76,8 @@ TEST(ServicoMetricas, TheExporterServesEachFigureTheStatusLineFollowsAndJournalL
     };
     for (const auto& [nome, linha] : pedidos) {
         inst.deixaPedido(nome, {linha});
-        ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, nome); })) << servico.relato().toStdString();
+        ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, nome); }))
+            << servico.relato().toStdString();
     }
 
     // An outage: the request waits, the line says since when the database is being re-connected.
@@ -87,8 +88,9 @@ TEST(ServicoMetricas, TheExporterServesEachFigureTheStatusLineFollowsAndJournalL
         const auto linhas = socket.comPrefixo(QStringLiteral("STATUS="));
         return linhas.isEmpty() ? QString() : linhas.last().second;
     };
-    ASSERT_TRUE(esperaAte([&] { return ultimoStatus().contains(QStringLiteral("; banco reconectando desde ")); }))
-        << ultimoStatus().toStdString();
+    ASSERT_TRUE(esperaAte([&] {
+        return ultimoStatus().contains(QStringLiteral("; banco reconectando desde "));
+    })) << ultimoStatus().toStdString();
     EXPECT_TRUE(ultimoStatus().contains(QStringLiteral(", último erro: "))) << ultimoStatus().toStdString();
     inst.voltaBancoAoAr();
     ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, QStringLiteral("RETAG.005")); }, 60000))
@@ -104,7 +106,8 @@ TEST(ServicoMetricas, TheExporterServesEachFigureTheStatusLineFollowsAndJournalL
     ASSERT_TRUE(esperaAte(
         [&] {
             amostras = exportador.coleta(&texto);
-            return valor(amostras, QStringLiteral("quelvano_requests_total{outcome=\"answered\",record=\"01\"}")) == 2;
+            return valor(amostras,
+                         QStringLiteral("quelvano_requests_total{outcome=\"answered\",record=\"01\"}")) == 2;
         },
         30000))
         << texto.toStdString();
@@ -124,18 +127,17 @@ TEST(ServicoMetricas, TheExporterServesEachFigureTheStatusLineFollowsAndJournalL
         {"quelvano_exchange_active", 1},
     };
     for (const Caso& c : exatos) {
-        EXPECT_EQ(valor(amostras, QString::fromUtf8(c.serie)), c.esperado) << c.serie << "\n" << texto.toStdString();
+        EXPECT_EQ(valor(amostras, QString::fromUtf8(c.serie)), c.esperado) << c.serie << "\n"
+                                                                           << texto.toStdString();
     }
     const Caso minimos[] = {
-        {"quelvano_database_call_duration_seconds_count", 5},
-        {"quelvano_database_reopens_total", 1},
-        {"quelvano_database_reopen_failures_total", 1},
-        {"quelvano_error_list_entries_total", 1},
-        {"quelvano_cheque_registry_lookups_total", 3},
-        {"quelvano_answer_duration_seconds_sum", 0},
+        {"quelvano_database_call_duration_seconds_count", 5}, {"quelvano_database_reopens_total", 1},
+        {"quelvano_database_reopen_failures_total", 1},       {"quelvano_error_list_entries_total", 1},
+        {"quelvano_cheque_registry_lookups_total", 3},        {"quelvano_answer_duration_seconds_sum", 0},
     };
     for (const Caso& c : minimos) {
-        EXPECT_GE(valor(amostras, QString::fromUtf8(c.serie)), c.esperado) << c.serie << "\n" << texto.toStdString();
+        EXPECT_GE(valor(amostras, QString::fromUtf8(c.serie)), c.esperado) << c.serie << "\n"
+                                                                           << texto.toStdString();
     }
     const double inicio = valor(amostras, QStringLiteral("quelvano_start_time_seconds"));
     EXPECT_GE(inicio, static_cast<double>(antes) - 1) << texto.toStdString();

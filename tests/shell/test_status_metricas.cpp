@@ -95,16 +95,20 @@ TEST(TextoMetricas, EveryFamilyHasHelpAndTypeCountersEndInTotalAndLabelValuesAre
         const QString nome = achado.captured(1);
         ++familias;
         EXPECT_TRUE(texto.contains("# HELP " + nome.toUtf8() + ' ')) << nome.toStdString();
-        EXPECT_EQ(achado.captured(2) == u"counter", nome.endsWith(QStringLiteral("_total"))) << nome.toStdString();
+        EXPECT_EQ(achado.captured(2) == u"counter", nome.endsWith(QStringLiteral("_total")))
+            << nome.toStdString();
         EXPECT_TRUE(nome.startsWith(QStringLiteral("quelvano_"))) << nome.toStdString();
     }
     EXPECT_GT(familias, 0);
     const QStringList linhas = amostras(texto);
-    EXPECT_TRUE(linhas.contains(QStringLiteral("quelvano_requests_total{record=\"01\",outcome=\"answered\"} 1")));
-    EXPECT_TRUE(linhas.contains(QStringLiteral("quelvano_requests_total{record=\"\",outcome=\"passed_over\"} 1")));
+    EXPECT_TRUE(
+        linhas.contains(QStringLiteral("quelvano_requests_total{record=\"01\",outcome=\"answered\"} 1")));
+    EXPECT_TRUE(
+        linhas.contains(QStringLiteral("quelvano_requests_total{record=\"\",outcome=\"passed_over\"} 1")));
     EXPECT_TRUE(linhas.contains(QStringLiteral("quelvano_build_info{version=\"1.2\\\"3\\\\4\"} 1")));
     EXPECT_TRUE(linhas.contains(QStringLiteral("quelvano_start_time_seconds 1700000000.5")));
-    EXPECT_TRUE(linhas.contains(QStringLiteral("quelvano_database_reconnecting_since_timestamp_seconds 1700000100")));
+    EXPECT_TRUE(
+        linhas.contains(QStringLiteral("quelvano_database_reconnecting_since_timestamp_seconds 1700000100")));
     EXPECT_TRUE(linhas.contains(QStringLiteral("quelvano_last_answer_timestamp_seconds 0")));
 }
 

@@ -94,7 +94,8 @@ bool ExportadorTeste::inicia(QString& erro) {
     }
     processo_.setProgram(programa());
     processo_.setArguments({QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(porta_),
-                            QStringLiteral("--collector.disable-defaults"), QStringLiteral("--collector.textfile"),
+                            QStringLiteral("--collector.disable-defaults"),
+                            QStringLiteral("--collector.textfile"),
                             QStringLiteral("--collector.textfile.directory=") + pasta()});
     processo_.setProcessChannelMode(QProcess::MergedChannels);
     processo_.start();
