@@ -133,8 +133,8 @@ public:
     bool rodando() const;
     qint64 pid() const;
 
-    QString saida();                  // standard output so far
-    QString erros();                  // standard error so far
+    QString saida(); // standard output so far
+    QString erros(); // standard error so far
     // Standard error lines so far, the journal's informational ones aside, without their priority.
     QStringList linhasErro();
     QStringList linhasJornal();              // informational journal lines so far ("<6>" taken off)
