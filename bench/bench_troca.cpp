@@ -610,6 +610,11 @@ public:
         proc_.setWorkingDirectory(inst.bin);
         proc_.setStandardOutputFile(inst.bin + QStringLiteral("/stdout.txt"));
         proc_.setStandardErrorFile(inst.bin + QStringLiteral("/stderr.txt"));
+        // The figures go to a file of the run's own, written as a service writes them, never into the
+        // machine's node-exporter folder.
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("QUELVANO_METRICS_FILE"), inst.bin + QStringLiteral("/quelvano.prom"));
+        proc_.setProcessEnvironment(ambiente);
         // The service program is always headless; the window program is told to be.
         const bool servico = QFileInfo(original).fileName().endsWith(u'd');
         proc_.start(exe_, servico ? QStringList{} : QStringList{QStringLiteral("--headless")});

@@ -17,6 +17,8 @@ PACKAGES=(
   libc6-dbg
   procps
   libsystemd-dev systemd
+  # The metrics tests: a node exporter serves the service's figures; promtool checks the alert rules
+  prometheus-node-exporter prometheus
 )
 
 SUDO=""

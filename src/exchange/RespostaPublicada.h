@@ -13,5 +13,5 @@ struct RespostaPublicada {
     QString registro;           // record code of the answered line ("01", "05"); empty when none was
     QString status;             // status code sent: a consultation's columns 37-39, a password check's 10-13
     QString cliente;            // customer identifier as answered (normalised, or "ABORTADO")
-    std::int64_t duracaoMs = 0; // from the claim to the reply in place
+    std::int64_t duracaoMs = 0; // from the request seen in place (the tick's listing) to the reply in place
 };

@@ -102,6 +102,8 @@ bool TrocaPDV::processaPasta() {
     }
 
     // The listing is taken once: a request arriving during the tick is taken by the next one.
+    QElapsedTimer desdeListagem;
+    desdeListagem.start();
     const QList<EntradaPasta> entradas = ListaEntradas(d_.controles.PathManda(), PrefixoPedido);
     const QList<EntradaPasta> pedidos = pedidosNaOrdem(entradas);
     if (entradas.isEmpty()) {
@@ -132,10 +134,11 @@ bool TrocaPDV::processaPasta() {
             // One transaction per file: committed once the file is answered and registered, so a
             // failure while registering leaves the published reply and no row.
             try {
-                processaArquivo(pedido.nome);
+                processaArquivo(pedido.nome, desdeListagem);
                 d_.conexao.ConfirmaArquivo();
             } catch (...) {
                 d_.conexao.DesfazArquivo();
+                emit pedidoFalhou(registroEmCurso_);
                 throw;
             }
         }
@@ -199,6 +202,7 @@ void TrocaPDV::passaPorEmEscrita(const QString& nome) {
     if (!emEscritaVistos_.contains(nome)) {
         emEscritaVistos_.insert(nome);
         novaTentativa_.start();
+        emit pedidoPassadoAdiante();
         return;
     }
     emEscritaInformados_.insert(nome);
@@ -207,9 +211,8 @@ void TrocaPDV::passaPorEmEscrita(const QString& nome) {
         CaminhoArquivo(d_.controles.PathManda(), nome) + u')');
 }
 
-void TrocaPDV::processaArquivo(const QString& nome) {
-    QElapsedTimer duracao;
-    duracao.start();
+void TrocaPDV::processaArquivo(const QString& nome, const QElapsedTimer& desdeListagem) {
+    registroEmCurso_.clear();
     EstadoTroca& e = estado_;
     // At most three characters after "RETAG." tie the request to its temporary files and reply.
     e.narq = PrefixoPedidoTomado + strCopy(nome, 7, 3);
@@ -265,7 +268,7 @@ void TrocaPDV::processaArquivo(const QString& nome) {
                            : registro == QLatin1String("05") ? strCopy(r.Mensagem, 10, 4)
                                                              : strCopy(r.Mensagem, 37, 3);
     emit respostaPublicada({PrefixoResposta + strCopy(e.narq, 8, 3), r.CLoja, r.NumPDV, registro, status,
-                            r.CNPJCPFCli, duracao.elapsed()});
+                            r.CNPJCPFCli, desdeListagem.elapsed()});
     if (r.CodRetorno == 0) {
         d_.registro.RegistraDadosProcessados(r.CNPJCPFCli, r.MensagStatus, r.MensagAniv, r.NomeCli,
                                              r.StatusPDV, r.StatusPDVChSat, r.Finalizadora, r.OpCx, r.FiscCx,
@@ -280,7 +283,11 @@ QString TrocaPDV::processaLinhas(const QByteArray& conteudo) {
     DadosConsultaCliente& r = e.dados;
     for (const QString& linha : LinhasDoPedido(conteudo)) {
         r.linha = linha;
-        switch (classificaLinha(r.linha)) {
+        const TipoLinhaPedido tipo = classificaLinha(r.linha);
+        if (tipo != TipoLinhaPedido::Ignorada) {
+            registroEmCurso_ = strCopy(r.linha, 10, 2);
+        }
+        switch (tipo) {
         case TipoLinhaPedido::Consulta:
             d_.monitor.PR_ModoDepuracao(QStringLiteral("Entrada - ") + r.linha);
             d_.consulta.ProcessaConsultaClienteRecebidaPDV(r);

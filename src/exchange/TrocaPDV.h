@@ -69,6 +69,12 @@ signals:
     // A reply was written into the receive folder (published, or waiting as RETTMP behind one the
     // terminal has not taken), after its request file was claimed and answered.
     void respostaPublicada(const RespostaPublicada& resposta);
+    // A request was left for a later tick because its terminal was still writing it (once while
+    // it stays so).
+    void pedidoPassadoAdiante();
+    // Answering a claimed request failed and ended the tick; `registro` is the record code of the
+    // line being answered, empty when none was.
+    void pedidoFalhou(const QString& registro);
 
 public slots:
     // The tick. Never lets a failure out: what the tick does not handle goes to the monitor's
@@ -78,7 +84,8 @@ public slots:
 private:
     bool processaPasta();
     QList<EntradaPasta> pedidosNaOrdem(const QList<EntradaPasta>& entradas);
-    void processaArquivo(const QString& nome);
+    // `desdeListagem` runs from the listing in which the tick found the request in place.
+    void processaArquivo(const QString& nome, const QElapsedTimer& desdeListagem);
     // The record code of the last line answered; empty when none was.
     QString processaLinhas(const QByteArray& conteudo);
     void publicaResposta();
@@ -92,6 +99,7 @@ private:
     EstadoTroca estado_;
     bool emAndamento_ = false;
     bool provisoriosLimpos_ = false;
+    QString registroEmCurso_; // record code of the line being answered
     std::chrono::milliseconds intervaloReconexao_{0};
     QElapsedTimer desdeFalhaConexao_; // valid while the last re-open failed
 

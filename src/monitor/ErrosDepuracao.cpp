@@ -3,6 +3,7 @@
 #include "platform/Arquivos.h"
 #include "util/Falha.h"
 #include "util/FormatoBR.h"
+#include "util/MetricasServico.h"
 
 #include <optional>
 #include <utility>
@@ -15,6 +16,7 @@ void TErrosDepuracao::defineRelogio(Relogio aRelogio) {
 }
 
 void TErrosDepuracao::GravaMTabErro(const QString& DesErro) {
+    MetricasServico::doProcesso().contaEntradaErro();
     // The error list is where failures end up: a failure here has nowhere else to go.
     try {
         const QDateTime agora = relogio_();

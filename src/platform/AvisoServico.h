@@ -8,11 +8,15 @@
 // be sent, else empty text; the caller decides whether to say so.
 
 // READY=1: the start-up is over and the service is at work (a Type=notify unit is "active" from
-// here on, and `systemctl start` returns).
-QString AvisaServicoPronto();
+// here on, and `systemctl start` returns), with the status line `status` (see AvisaStatusServico).
+QString AvisaServicoPronto(const QString& status);
 
 // STOPPING=1: the closing sequence begins.
 QString AvisaServicoEncerrando();
 
 // WATCHDOG=1: the event loop is turning (see TPulsoServico).
 QString AvisaServicoVivo();
+
+// STATUS=<texto>: the line `systemctl status` shows under the service's name. A line end in the
+// text would start another assignment: each becomes a blank.
+QString AvisaStatusServico(const QString& texto);

@@ -1,6 +1,7 @@
 #include "shell/ChequeSat.h"
 
 #include "data/RegistroCheques.h"
+#include "util/MetricasServico.h"
 
 TChequeSat::TChequeSat(TRegistroCheques& registro, Liga liga, QObject* parent)
     : QObject(parent), registro_(registro), liga_(std::move(liga)) {
@@ -22,5 +23,13 @@ bool TChequeSat::disponivel() {
 }
 
 std::int64_t TChequeSat::NumRegistrosCCF(const QString& CGC_CPF_CCF_11, const QString& CGC_CPF_CCF_14) {
-    return registro_.QryCCF(CGC_CPF_CCF_11, CGC_CPF_CCF_14);
+    MetricasServico& metricas = MetricasServico::doProcesso();
+    try {
+        const std::int64_t registros = registro_.QryCCF(CGC_CPF_CCF_11, CGC_CPF_CCF_14);
+        metricas.contaConsultaCheques(false);
+        return registros;
+    } catch (...) {
+        metricas.contaConsultaCheques(true);
+        throw;
+    }
 }

@@ -6,15 +6,20 @@
 #include "platform/PastaEstado.h"
 #include "platform/PulsoServico.h"
 #include "platform/SinaisTermino.h"
+#include "platform/VersaoExe.h"
 #include "shell/Encerramento.h"
+#include "shell/EscritaMetricas.h"
 #include "shell/Inicializacao.h"
 #include "shell/Jornal.h"
 #include "shell/JornalRespostas.h"
 #include "shell/LinhaComando.h"
 #include "shell/MensagemConsole.h"
 #include "shell/ServicoQuelvano.h"
+#include "shell/StatusServico.h"
+#include "util/MetricasServico.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 int ExecutaHeadless(int argc, char* argv[], bool depuracao, const QString& aNomeMarca) {
     TMensagemConsole mensagens;
@@ -35,16 +40,20 @@ int ExecutaHeadless(int argc, char* argv[], bool depuracao, const QString& aNome
     }
 
     QCoreApplication app(argc, argv);
+    MetricasServico& metricas = MetricasServico::doProcesso();
+    metricas.defineInicio(QDateTime::currentMSecsSinceEpoch(), BuscaVersaoExe());
     TServicoQuelvano servico(mensagens);
+    // The error list holds what needs someone: its entries are the journal's errors.
     QObject::connect(&servico.errosDepuracao, &TErrosDepuracao::erroGravado,
-                     [](const QString& entrada) { EscreveLinha(stderr, entrada); });
+                     [](const QString& entrada) { EscreveJornal(PrioridadeJornal::Erro, entrada); });
     // A failure that recurs on every tick: a reminder a minute with its count, not a line a tick.
     QObject::connect(&servico.errosDepuracao, &TErrosDepuracao::erroRepetido,
-                     [](const QString& lembrete) { EscreveLinha(stderr, lembrete); });
+                     [](const QString& lembrete) { EscreveJornal(PrioridadeJornal::Erro, lembrete); });
     if (depuracao) {
         QObject::connect(&servico.errosDepuracao, &TErrosDepuracao::linhaDepuracaoGravada,
-                         [](const QString& linha) { EscreveLinha(stdout, linha); });
+                         [](const QString& linha) { EscreveRastro(linha); });
     }
+    auto atencao = [](const QString& aviso) { EscreveJornal(PrioridadeJornal::Atencao, aviso); };
 
     // Headless, the journal is the day's view: one line per reply.
     QObject::connect(&servico.troca, &TrocaPDV::respostaPublicada, [](const RespostaPublicada& resposta) {
@@ -56,13 +65,24 @@ int ExecutaHeadless(int argc, char* argv[], bool depuracao, const QString& aNome
         return 1;
     }
 
+    // The figures for the chain's monitoring, in a file a node exporter serves; written once more at
+    // closing, so the last answers are in it.
+    TEscritaMetricas escritaMetricas(metricas, TEscritaMetricas::CaminhoConfigurado([](const QString& nome) {
+                                         const QByteArray variavel = nome.toLocal8Bit();
+                                         return qEnvironmentVariableIsSet(variavel.constData())
+                                                    ? qEnvironmentVariable(variavel.constData())
+                                                    : QString();
+                                     }));
+    QObject::connect(&escritaMetricas, &TEscritaMetricas::falhou, atencao);
+
     // Returns only when this process was not among those ended, or when logging or saving failed
     // (then the error list has the reason and the program stays up, as the window stays open).
     TEncerramento encerramento(servico, log);
-    auto fecha = [&encerramento] {
+    auto fecha = [&encerramento, &escritaMetricas, atencao] {
         if (const QString erro = AvisaServicoEncerrando(); !erro.isEmpty()) {
-            EscreveLinha(stderr, erro);
+            atencao(erro);
         }
+        escritaMetricas.grava();
         if (encerramento.FormClose()) {
             QCoreApplication::exit(0);
         }
@@ -72,7 +92,8 @@ int ExecutaHeadless(int argc, char* argv[], bool depuracao, const QString& aNome
     TSinaisTermino sinais;
     QString erroSinais;
     if (!sinais.instala(erroSinais)) {
-        EscreveLinha(stderr, QStringLiteral("Não foi possível tratar SIGTERM/SIGINT: ") + erroSinais);
+        EscreveJornal(PrioridadeJornal::Erro,
+                      QStringLiteral("Não foi possível tratar SIGTERM/SIGINT: ") + erroSinais);
         return 1;
     }
     QObject::connect(&sinais, &TSinaisTermino::recebido, &app, fecha);
@@ -83,13 +104,17 @@ int ExecutaHeadless(int argc, char* argv[], bool depuracao, const QString& aNome
     }
     // A service has no switch to click.
     servico.errosDepuracao.executaProtegido([&servico] { servico.setTsPrincipal(true); });
-    if (const QString erro = AvisaServicoPronto(); !erro.isEmpty()) {
-        EscreveLinha(stderr, erro);
+    // The status line from here on, the first one with READY=1.
+    TStatusServico status(servico);
+    QObject::connect(&status, &TStatusServico::falhou, atencao);
+    if (const QString erro = status.avisaPronto(); !erro.isEmpty()) {
+        atencao(erro);
     }
     // From here on the event loop proves it turns, while the manager's watchdog asks for it.
     TPulsoServico pulso;
-    QObject::connect(&pulso, &TPulsoServico::falhou, [](const QString& erro) { EscreveLinha(stderr, erro); });
+    QObject::connect(&pulso, &TPulsoServico::falhou, atencao);
     pulso.inicia();
+    escritaMetricas.inicia();
     return app.exec();
 }
 

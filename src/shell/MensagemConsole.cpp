@@ -1,7 +1,23 @@
 #include "shell/MensagemConsole.h"
 
-void TMensagemConsole::Mensagem(const QString& aTitulo, const QString& aMensagem, TTipoMensagem) {
-    const QByteArray linha = (aTitulo + QStringLiteral(": ") + aMensagem + QLatin1Char('\n')).toUtf8();
-    std::fwrite(linha.constData(), 1, static_cast<std::size_t>(linha.size()), destino_);
-    std::fflush(destino_);
+#include "shell/Jornal.h"
+
+namespace {
+
+PrioridadeJornal prioridadeDe(TTipoMensagem tipo) {
+    switch (tipo) {
+    case TTipoMensagem::Erro:
+        return PrioridadeJornal::Erro;
+    case TTipoMensagem::Atencao:
+        return PrioridadeJornal::Atencao;
+    case TTipoMensagem::Informacao:
+        break;
+    }
+    return PrioridadeJornal::Aviso;
+}
+
+} // namespace
+
+void TMensagemConsole::Mensagem(const QString& aTitulo, const QString& aMensagem, TTipoMensagem aTipo) {
+    EscreveJornal(destino_, prioridadeDe(aTipo), aTitulo + QStringLiteral(": ") + aMensagem);
 }

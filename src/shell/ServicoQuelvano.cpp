@@ -3,6 +3,9 @@
 #include "monitor/LogAplicacao.h"
 #include "shell/MensagemSistema.h"
 #include "util/DateTime.h"
+#include "util/MetricasServico.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -29,6 +32,20 @@ TServicoQuelvano::TServicoQuelvano(TMensagemSistema& mensagens, AmbienteSistema 
     connect(
         &registroCheques, &TRegistroCheques::aviso, this,
         [&mensagens](const QString& aviso) { mensagens.MensagemAtencao(aviso); }, Qt::DirectConnection);
+
+    // The figures of the service, which either front end may write out.
+    MetricasServico& metricas = MetricasServico::doProcesso();
+    connect(&troca, &TrocaPDV::respostaPublicada, this, [&metricas](const RespostaPublicada& r) {
+        metricas.contaPedido(r.registro, MetricasServico::Resultado::Respondido);
+        metricas.contaResposta(std::chrono::milliseconds(r.duracaoMs), QDateTime::currentMSecsSinceEpoch());
+    });
+    connect(&troca, &TrocaPDV::pedidoPassadoAdiante, this,
+            [&metricas] { metricas.contaPedido(QString(), MetricasServico::Resultado::PassadoAdiante); });
+    connect(&troca, &TrocaPDV::pedidoFalhou, this, [&metricas](const QString& codigoRegistro) {
+        metricas.contaPedido(codigoRegistro, MetricasServico::Resultado::Falhou);
+    });
+    connect(this, &TServicoQuelvano::tsPrincipalAlterado, this,
+            [&metricas](bool ligado) { metricas.defineTrocaAtiva(ligado); });
 }
 
 TServicoQuelvano::~TServicoQuelvano() = default;
@@ -78,6 +95,10 @@ bool TServicoQuelvano::Conectar(QString& erro, bool pAlimentaParametros) {
     // Before a request file the session check is the begin of the file's transaction.
     const bool conectado = pAlimentaParametros ? dm.Conectar(erro, true, &sessaoMantida)
                                                : dm.IniciaArquivo(erro, &sessaoMantida);
+    if (!pAlimentaParametros && !(conectado && sessaoMantida)) {
+        MetricasServico::doProcesso().contaReabertura(conectado, QDateTime::currentMSecsSinceEpoch());
+        ultimoErroConexao_ = conectado ? QString() : erro;
+    }
     // The views' row sets closed only when the session went.
     if (!sessaoMantida) {
         emit conexaoReaberta();

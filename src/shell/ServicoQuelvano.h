@@ -48,6 +48,10 @@ public:
     // row set.
     void buscaLog(const DateTime& dia, const QString& manda, const QString& recebe);
 
+    // Why the exchange's last attempt to re-open the back-office session failed; empty once an
+    // attempt succeeds.
+    const QString& ultimoErroConexao() const { return ultimoErroConexao_; }
+
     TDM dm;
     ParametrosComportamento parametros;
     TErrosDepuracao errosDepuracao;
@@ -83,4 +87,5 @@ private:
     QString PathRecebe() const override { return dm.Parametros.PathRecebe; }
 
     bool tsPrincipal_ = false;
+    QString ultimoErroConexao_;
 };

@@ -32,19 +32,19 @@ struct CasoConsole {
     const char* linha; // UTF-8
 };
 
-TEST(MensagemConsole, PrintsTitleColonAndText) {
+TEST(MensagemConsole, PrintsTheJournalPriorityOfItsKindThenTitleColonAndText) {
     const CasoConsole casos[] = {
         {[](TMensagemSistema& m) {
              m.Mensagem(QStringLiteral("Quelvano - Atenção"),
                         QStringLiteral("Caminho PATH_CHEQSAT deve ser informado no SCONF (campo 15)"),
                         TTipoMensagem::Atencao);
          },
-         "Quelvano - Atenção: Caminho PATH_CHEQSAT deve ser informado no SCONF (campo 15)\n"},
+         "<4>Quelvano - Atenção: Caminho PATH_CHEQSAT deve ser informado no SCONF (campo 15)\n"},
         {[](TMensagemSistema& m) { m.MensagemInformacao(QStringLiteral("Não Existe arquivos!")); },
-         "Informação: Não Existe arquivos!\n"},
-        {[](TMensagemSistema& m) { m.MensagemErro(QStringLiteral("falha")); }, "Quelvano - Erro: falha\n"},
+         "<5>Informação: Não Existe arquivos!\n"},
+        {[](TMensagemSistema& m) { m.MensagemErro(QStringLiteral("falha")); }, "<3>Quelvano - Erro: falha\n"},
         {[](TMensagemSistema& m) { m.MensagemAtencao(QStringLiteral("Hora informada inválida")); },
-         "Quelvano - Atenção: Hora informada inválida\n"},
+         "<4>Quelvano - Atenção: Hora informada inválida\n"},
     };
     for (const CasoConsole& c : casos) {
         EXPECT_EQ(escritoPor([&](TMensagemConsole& m) { c.acao(m); }), QByteArray(c.linha));
@@ -55,7 +55,7 @@ TEST(MensagemConsole, WritesToStandardErrorByDefault) {
     ::testing::internal::CaptureStderr();
     TMensagemConsole console;
     console.MensagemErro(QStringLiteral("Já existe uma instância"));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Quelvano - Erro: Já existe uma instância\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "<3>Quelvano - Erro: Já existe uma instância\n");
 }
 
 TEST(MensagemRegistrada, RecordsTitleTextAndKindOfTheStandardBoxes) {

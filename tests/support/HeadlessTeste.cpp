@@ -242,6 +242,9 @@ QStringList InstalacaoHeadless::ambiente() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), marcas_.path());
+    // No figures in the machine's node-exporter folder: a test that wants them names its own file.
+    env.insert(QStringLiteral("QUELVANO_METRICS_FILE"), QString());
+    env.remove(QStringLiteral("JOURNAL_STREAM"));
     return env.toStringList();
 }
 
@@ -328,21 +331,41 @@ namespace {
 const QString PrefixoInformacao = QStringLiteral("<6>");
 } // namespace
 
+namespace {
+
+// The journal's priority of a line of standard error ("<3>..." is 3), -1 when it carries none.
+int prioridadeDaLinha(const QString& linha) {
+    if (linha.size() >= 3 && linha.at(0) == u'<' && linha.at(2) == u'>' && linha.at(1).isDigit()) {
+        return linha.at(1).digitValue();
+    }
+    return -1;
+}
+
+QString semPrioridade(const QString& linha) {
+    return prioridadeDaLinha(linha) >= 0 ? linha.mid(3) : linha;
+}
+
+} // namespace
+
 QStringList ProcessoHeadless::linhasErro() {
     QStringList r;
     for (const QString& l : erros().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (!l.startsWith(PrefixoInformacao)) {
-            r << l;
+            r << semPrioridade(l);
         }
     }
     return r;
 }
 
 QStringList ProcessoHeadless::linhasJornal() {
+    return linhasPrioridade(6);
+}
+
+QStringList ProcessoHeadless::linhasPrioridade(int prioridade) {
     QStringList r;
     for (const QString& l : erros().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (l.startsWith(PrefixoInformacao)) {
-            r << l.mid(PrefixoInformacao.size());
+        if (prioridadeDaLinha(l) == prioridade) {
+            r << l.mid(3);
         }
     }
     return r;

@@ -100,8 +100,8 @@ public:
     // FINALIZADORA, VAL_VENDA (general number format) and MENSAGEM of each row of TAB_QUELVANO.
     QList<QStringList> registro() const;
 
-    // The environment of the service: no PATH entry names the back-office suite, and the
-    // single-instance marks live in a folder of this installation.
+    // The environment of the service: no PATH entry names the back-office suite, the
+    // single-instance marks live in a folder of this installation, and no metrics file is written.
     QStringList ambiente() const;
 
 private:
@@ -133,10 +133,12 @@ public:
     bool rodando() const;
     qint64 pid() const;
 
-    QString saida();                  // standard output so far
-    QString erros();                  // standard error so far
-    QStringList linhasErro();         // standard error lines so far, the journal's informational ones aside
-    QStringList linhasJornal();       // informational journal lines so far ("<6>" taken off)
+    QString saida(); // standard output so far
+    QString erros(); // standard error so far
+    // Standard error lines so far, the journal's informational ones aside, without their priority.
+    QStringList linhasErro();
+    QStringList linhasJornal();              // informational journal lines so far ("<6>" taken off)
+    QStringList linhasPrioridade(int nivel); // lines of standard error with priority "<nivel>", taken off
     QStringList caixas();             // stderr lines of message boxes ("Quelvano - ...", "Informação: ...")
     QString relato();                 // both outputs, for failure messages
     int codigoSaida() const;          // valid once ended normally

@@ -74,6 +74,19 @@ QList<qint64> SocketNotificacao::momentos(const QString& atribuicao) {
     return momentos;
 }
 
+QList<QPair<qint64, QString>> SocketNotificacao::comPrefixo(const QString& prefixo) {
+    recebidas();
+    QList<QPair<qint64, QString>> r;
+    for (const auto& m : std::as_const(mensagens_)) {
+        for (const QString& linha : m.second) {
+            if (linha.startsWith(prefixo)) {
+                r.append({m.first, linha.mid(prefixo.size())});
+            }
+        }
+    }
+    return r;
+}
+
 bool SocketNotificacao::espera(const QString& atribuicao, int prazoMs) {
     return esperaAte([&] { return recebidas().contains(atribuicao); }, prazoMs);
 }

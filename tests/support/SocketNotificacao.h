@@ -25,6 +25,9 @@ public:
     // When each message holding `atribuicao` arrived (the kernel's time of arrival, in
     // milliseconds of the system clock), in order of arrival.
     QList<qint64> momentos(const QString& atribuicao);
+    // Every line beginning with `prefixo` ("STATUS="), the prefix taken off, with its message's
+    // arrival (as in `momentos`), in order of arrival.
+    QList<QPair<qint64, QString>> comPrefixo(const QString& prefixo);
     // Waits (processing events) until `atribuicao` has arrived; false after `prazoMs`.
     bool espera(const QString& atribuicao, int prazoMs = 20000);
 

@@ -1,5 +1,7 @@
 #include "platform/db/VigiaChamadas.h"
 
+#include "util/MetricasServico.h"
+
 #include <utility>
 
 namespace db {
@@ -84,6 +86,7 @@ void VigiaChamadas::executa() {
 GuardaChamada::GuardaChamada(std::chrono::milliseconds limite, VigiaChamadas::Acao aoEsgotar)
     : limite_(limite) {
     if (profundidade++ == 0) {
+        inicio_ = std::chrono::steady_clock::now();
         numero_ = VigiaChamadas::doProcesso().inicia(limite, std::move(aoEsgotar));
         externa_ = true;
         externa = this;
@@ -111,6 +114,7 @@ bool GuardaChamada::esgotou() {
     if (numero_ != 0) {
         esgotou_ = VigiaChamadas::doProcesso().termina(numero_);
         numero_ = 0;
+        MetricasServico::doProcesso().contaChamadaBanco(std::chrono::steady_clock::now() - inicio_);
     }
     return esgotou_;
 }

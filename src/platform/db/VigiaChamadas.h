@@ -54,7 +54,8 @@ private:
 };
 
 // Watches the call made in its scope: past `limite` the watchdog runs `aoEsgotar`. Only the
-// outermost guard of the thread watches; the ones inside it do nothing.
+// outermost guard of the thread watches, and the time of its call goes to the service's figures;
+// the ones inside it do nothing.
 class GuardaChamada {
 public:
     GuardaChamada(std::chrono::milliseconds limite, VigiaChamadas::Acao aoEsgotar);
@@ -73,6 +74,7 @@ public:
 private:
     std::chrono::milliseconds limite_;
     std::uint64_t numero_ = 0; // 0: an inner guard, or ended
+    std::chrono::steady_clock::time_point inicio_;
     bool esgotou_ = false;
     bool externa_ = false;
 };
