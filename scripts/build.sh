@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds Quelvano into ./build (or $QUELVANO_BUILD_DIR). Uses ccache when the
-# machine has it, so that rebuilds in fresh clones and worktrees reuse earlier compilations.
+# Configures (preset "normal" of CMakePresets.json) and builds Quelvano into ./build (or
+# $QUELVANO_BUILD_DIR); the CMake files use ccache when the machine has it.
+#   build.sh [TARGET...]     default: everything
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${QUELVANO_BUILD_DIR:-build}
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake --preset normal -B "$build_dir" >/dev/null
+alvos=()
+if [ "$#" -gt 0 ]; then
+  alvos=(--target "$@")
 fi
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-cmake --build "$build_dir"
+cmake --build "$build_dir" "${alvos[@]}"

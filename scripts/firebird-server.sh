@@ -4,6 +4,10 @@
 #   firebird-server.sh start   start it (or keep the one already running) and write
 #                              scripts/firebird-server.env
 #   firebird-server.sh stop    stop it by its process id
+#   firebird-server.sh run COMMAND [ARG...]
+#                              start it, run the command with the settings of the .env file in its
+#                              environment (and the caller's locale), stop it; exits with the
+#                              command's status. The test and benchmark scripts run this way.
 #
 # The server runs as the `firebird` user from its own root folder (a copy of the system
 # configuration with its own port, security database and lock folder), so the system's files and
@@ -12,6 +16,9 @@
 #   QUELVANO_FB_PORT   first port tried (default 3057; the next free one is taken)
 # Must run as root (it switches to the `firebird` user).
 set -euo pipefail
+# The locale of the caller, handed back to the command of `run`.
+lc_all_caller=${LC_ALL-}
+lc_all_was_set=${LC_ALL+1}
 # The Firebird tools read their input under a UTF-8 locale whatever the caller's (isql drops
 # non-ASCII bytes under any other); C.UTF-8 exists on every Debian machine.
 export LC_ALL=C.UTF-8
@@ -200,11 +207,30 @@ stop() {
   fi
 }
 
+run() {
+  [ "$#" -gt 0 ] || die "usage: $0 run COMMAND [ARG...]"
+  start
+  trap stop EXIT
+  # shellcheck disable=SC1090
+  source "$env_file"
+  local locale=(env -u LC_ALL)
+  if [ -n "$lc_all_was_set" ]; then
+    locale=(env "LC_ALL=$lc_all_caller")
+  fi
+  local status=0
+  "${locale[@]}" "$@" || status=$?
+  return "$status"
+}
+
 case "${1:-}" in
   start) start ;;
   stop) stop ;;
+  run)
+    shift
+    run "$@"
+    ;;
   *)
-    echo "usage: $0 start|stop" >&2
+    echo "usage: $0 start|stop|run COMMAND [ARG...]" >&2
     exit 2
     ;;
 esac

@@ -60,13 +60,8 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
 fi
 
 # The mirror of the machine's apt configuration for this suite, and its proxy if any.
-mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>/dev/null |
-  awk -v s="$suite" '$2 == s { print $1; exit }')
-[ -n "$mirror" ] || die "no $suite repository in the apt configuration (run apt-get update)"
-proxy=$(apt-config shell p Acquire::http::Proxy | sed -n "s/^p='\(.*\)'$/\1/p")
-if [ -n "$proxy" ]; then
-  export http_proxy=$proxy
-fi
+# shellcheck source=scripts/debian-mirror.sh
+source scripts/debian-mirror.sh || die "no Debian mirror"
 
 raiz=$(mktemp -d /var/tmp/quelvano-minimal-root.XXXXXX)
 chmod 0755 "$raiz"

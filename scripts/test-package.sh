@@ -64,13 +64,8 @@ log "built ${pacotes[*]}"
 
 # --- the fresh root -----------------------------------------------------------------------------
 # The mirror of the machine's apt configuration for this suite, and its proxy if any.
-mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>/dev/null |
-  awk -v s="$suite" '$2 == s { print $1; exit }')
-[ -n "$mirror" ] || die "no $suite repository in the apt configuration (run apt-get update)"
-proxy=$(apt-config shell p Acquire::http::Proxy | sed -n "s/^p='\(.*\)'$/\1/p")
-if [ -n "$proxy" ]; then
-  export http_proxy=$proxy
-fi
+# shellcheck source=scripts/debian-mirror.sh
+source scripts/debian-mirror.sh || die "no Debian mirror"
 
 raiz=$(mktemp -d /var/tmp/quelvano-root.XXXXXX)
 # The root of a Debian system: every user walks through it (mktemp makes it 0700).

@@ -5,13 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 build_dir=${QUELVANO_BUILD_DIR:-build}
-
-if [ -x scripts/firebird-server.sh ]; then
-  bash scripts/firebird-server.sh start
-  trap 'bash scripts/firebird-server.sh stop' EXIT
-  # shellcheck disable=SC1091
-  source scripts/firebird-server.env
-fi
-
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+bash scripts/firebird-server.sh run ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"

@@ -1,3 +1,4 @@
+// The Linux implementation of Arquivos.h (a port to another system brings its own file).
 #include "platform/Arquivos.h"
 
 #include "util/Erro.h"
@@ -5,24 +6,16 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
-#include <optional>
-
-#ifdef Q_OS_WIN
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
-#include <windows.h>
-#else
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -33,7 +26,6 @@ QString nomeProvisorio(const QString& nome) {
            QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0');
 }
 
-#ifndef Q_OS_WIN
 // RENAME_NOREPLACE of <linux/fs.h>, spelled here so the header's other names stay out.
 constexpr unsigned RenomeiaSemSubstituicao = 1U;
 
@@ -216,7 +208,6 @@ void protegeDoAvisoDeLease() {
     }();
     (void)feito;
 }
-#endif
 
 } // namespace
 
@@ -257,8 +248,6 @@ QStringList ListaArquivos(const QString& pasta, const QString& prefixo) {
 PedidoTomado TomaPedido(const QString& pasta, const QString& nome, const QString& nomeTomado) {
     return arquivos_detalhe::TomaPedido(pasta, nome, nomeTomado, arquivos_detalhe::GanchosTomada{});
 }
-
-#ifndef Q_OS_WIN
 
 TipoEntrada TipoDaEntrada(const QString& caminho) {
     struct stat info {};
@@ -487,138 +476,3 @@ TipoEntrada GravaArquivoNovo(const QString& pasta, const QString& nome, const QB
     }
     return anterior;
 }
-
-#else
-
-namespace {
-[[noreturn]] void falhaArquivoWin(const QString& caminho) {
-    const DWORD codigo = GetLastError();
-    wchar_t* texto = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, codigo, 0, reinterpret_cast<wchar_t*>(&texto), 0, nullptr);
-    const QString mensagem = QString::fromWCharArray(texto ? texto : L"").trimmed();
-    LocalFree(texto);
-    throw EArquivo(mensagem + QStringLiteral(" (") + caminho + u')');
-}
-
-LPCWSTR caminhoWin(const QString& caminho) {
-    return reinterpret_cast<LPCWSTR>(caminho.utf16());
-}
-
-TipoEntrada tipoDosAtributos(DWORD atributos) {
-    if (atributos & FILE_ATTRIBUTE_REPARSE_POINT) {
-        return TipoEntrada::Link;
-    }
-    if (atributos & FILE_ATTRIBUTE_DIRECTORY) {
-        return TipoEntrada::Pasta;
-    }
-    if (atributos & FILE_ATTRIBUTE_DEVICE) {
-        return TipoEntrada::Dispositivo;
-    }
-    return TipoEntrada::Arquivo;
-}
-} // namespace
-
-TipoEntrada TipoDaEntrada(const QString& caminho) {
-    const DWORD atributos = GetFileAttributesW(caminhoWin(caminho));
-    return atributos == INVALID_FILE_ATTRIBUTES ? TipoEntrada::Ausente : tipoDosAtributos(atributos);
-}
-
-QList<EntradaPasta> ListaEntradas(const QString& pasta, const QString& prefixo) {
-    QList<EntradaPasta> entradas;
-    QDirIterator it(pasta, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        if (it.fileName().startsWith(prefixo, Qt::CaseInsensitive)) {
-            entradas.append({it.fileName(), TipoDaEntrada(it.filePath())});
-        }
-    }
-    return entradas;
-}
-
-// Here the platform itself refuses to rename a file that a terminal still holds open, so the
-// rename alone is the claim.
-PedidoTomado arquivos_detalhe::TomaPedido(const QString& pasta, const QString& nome,
-                                          const QString& nomeTomado, const GanchosTomada& ganchos) {
-    const QString caminho = CaminhoArquivo(pasta, nome);
-    const QString caminhoTomado = CaminhoArquivo(pasta, nomeTomado);
-    PedidoTomado pedido;
-    const DWORD atributos = GetFileAttributesW(caminhoWin(caminho));
-    if (atributos == INVALID_FILE_ATTRIBUTES) {
-        falhaArquivoWin(caminho);
-    }
-    pedido.tipo = tipoDosAtributos(atributos);
-    if (pedido.tipo != TipoEntrada::Arquivo) {
-        return pedido;
-    }
-    if (ganchos.antesDeRenomear) {
-        ganchos.antesDeRenomear();
-    }
-    RenomeiaSemSubstituir(caminho, caminhoTomado);
-    if (ganchos.aposRenomear) {
-        ganchos.aposRenomear();
-    }
-    pedido.conteudo = LeArquivo(caminhoTomado);
-    return pedido;
-}
-
-void RenomeiaSemSubstituir(const QString& origem, const QString& destino) {
-    if (!MoveFileExW(caminhoWin(origem), caminhoWin(destino), 0)) {
-        falhaArquivoWin(origem);
-    }
-}
-
-void arquivos_detalhe::RenomeiaPorVinculo(const QString& origem, const QString& destino,
-                                          const std::function<void()>& entreVinculoERemocao) {
-    if (entreVinculoERemocao) {
-        entreVinculoERemocao();
-    }
-    RenomeiaSemSubstituir(origem, destino);
-}
-
-bool ApagaArquivo(const QString& caminho) {
-    return DeleteFileW(caminhoWin(caminho)) != 0;
-}
-
-QByteArray LeArquivo(const QString& caminho) {
-    QFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::ReadOnly)) {
-        throw EArquivo(arquivo.errorString() + QStringLiteral(" (") + caminho + u')');
-    }
-    return arquivo.readAll();
-}
-
-TipoEntrada GravaArquivoNovo(const QString& pasta, const QString& nome, const QByteArray& conteudo) {
-    const QString destino = CaminhoArquivo(pasta, nome);
-    QFile arquivo;
-    for (int tentativa = 0;; ++tentativa) {
-        arquivo.setFileName(CaminhoArquivo(pasta, nomeProvisorio(nome)));
-        if (arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            break;
-        }
-        if (!arquivo.exists() || tentativa == 20) {
-            throw EArquivo(arquivo.errorString() + QStringLiteral(" (") + destino + u')');
-        }
-    }
-    if (arquivo.write(conteudo) != conteudo.size() || !arquivo.flush()) {
-        const QString erro = arquivo.errorString();
-        arquivo.remove();
-        throw EArquivo(erro + QStringLiteral(" (") + destino + u')');
-    }
-    arquivo.close();
-    const TipoEntrada anterior = TipoDaEntrada(destino);
-    if (anterior == TipoEntrada::Pasta ||
-        !MoveFileExW(caminhoWin(arquivo.fileName()), caminhoWin(destino), MOVEFILE_REPLACE_EXISTING)) {
-        if (anterior == TipoEntrada::Pasta) {
-            SetLastError(ERROR_DIRECTORY);
-        }
-        const DWORD codigo = GetLastError();
-        arquivo.remove();
-        SetLastError(codigo);
-        falhaArquivoWin(destino);
-    }
-    return anterior;
-}
-
-#endif
