@@ -18,6 +18,7 @@
 #include "shell/FechamentoAutomatico.h"
 
 #include <QObject>
+#include <QTimer>
 
 class TMensagemSistema;
 
@@ -73,4 +74,5 @@ private:
     QString PathRecebe() const override { return dm.Parametros.PathRecebe; }
 
     bool tsPrincipal_ = false;
+    QTimer folgaPreparados_; // frees the kept statements after a quiet spell
 };

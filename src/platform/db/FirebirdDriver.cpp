@@ -264,9 +264,7 @@ struct Anexo {
         att->addRef();
         {
             GuardaChamada guarda = vigia(false);
-            for (fb::IStatement* stmt : std::as_const(preparados)) {
-                libera(stmt);
-            }
+            liberaPreparados();
             Estado st(*cliente);
             try {
                 att->detach(st.ptr()); // releases on success
@@ -305,6 +303,13 @@ struct Anexo {
         } catch (const fb::FbException&) {
             stmt->release();
         }
+    }
+
+    void liberaPreparados() {
+        for (fb::IStatement* stmt : std::as_const(preparados)) {
+            libera(stmt);
+        }
+        preparados.clear();
     }
 
     // A statement for `texto`: one kept from an earlier use, else prepared now in `tra`.
@@ -882,6 +887,11 @@ public:
         } catch (const fb::FbException&) {
             return false;
         }
+    }
+
+    void liberaPreparados() override {
+        GuardaChamada guarda = anexo_->vigia();
+        anexo_->liberaPreparados();
     }
 
 private:
