@@ -28,7 +28,8 @@ TServicoQuelvano::TServicoQuelvano(TMensagemSistema& mensagens, AmbienteSistema 
     // tables in use, and the engine refuses another program's change of those tables. Looked at
     // four times per spell, so they go between one and one and a quarter spells after the last use.
     const std::chrono::milliseconds folga = db::LimitesBanco::doAmbiente().ociosidade;
-    folgaPreparados_.setInterval(std::max<std::chrono::milliseconds>(folga / 4, std::chrono::milliseconds(250)));
+    folgaPreparados_.setInterval(
+        std::max<std::chrono::milliseconds>(folga / 4, std::chrono::milliseconds(250)));
     folgaPreparados_.callOnTimeout(this, [this, folga] { dm.FCnxGestao.liberaPreparadosSeOciosa(folga); });
     folgaPreparados_.start();
     // The registry out for now, back, or switched off: the error list and the journal say so.

@@ -23,7 +23,6 @@ const QString NaoMexido = QStringLiteral("<não mexido>");
 
 class DataConexao : public ::testing::Test {
 protected:
-
     // A data module whose executable folder holds `sconf` as sconf.xml.
     std::unique_ptr<TDM> modulo(const SconfTeste& sconf) {
         const QString bin = base.pasta() + QStringLiteral("/bin");

@@ -26,7 +26,8 @@ protected:
             GTEST_SKIP() << teste::motivoSemServidor().toStdString();
         }
         banco_ = teste::BancoTeste::criaNoServidor(
-            *servidor, {}, {"CREATE TABLE T_ALVO (ID INTEGER, NOME VARCHAR(20))", "INSERT INTO T_ALVO VALUES (1, 'antes')"});
+            *servidor, {},
+            {"CREATE TABLE T_ALVO (ID INTEGER, NOME VARCHAR(20))", "INSERT INTO T_ALVO VALUES (1, 'antes')"});
         banco_->configura(servico_);
         servico_.abre();
     }

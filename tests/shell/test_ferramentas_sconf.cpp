@@ -145,7 +145,7 @@ TEST(FerramentaSconf, EveryCharacterComesBackUnderEveryKey) {
         QString erro;
         ASSERT_TRUE(leComoServico(dm, erro)) << erro.toStdString();
         EXPECT_EQ(dm.Parametros.Mensagem_Padrao, todosOsCaracteres());
-        }
+    }
     // Read with another key than the one written with, the values are not the clear ones.
     TempFolder pasta;
     GravaSCONF(pasta.filePath(QStringLiteral("sconf.xml")),

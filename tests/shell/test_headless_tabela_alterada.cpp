@@ -78,13 +78,15 @@ TEST(HeadlessTabelaAlterada, TableChangedUnderPreparedStatementsPassesAfterAQuie
     // After the quiet spell the same change passes.
     ASSERT_TRUE(esperaAte([&] { return !tentaAlterar(inst, TabelaAutorizados); }, FolgaS * 5000))
         << servico.relato().toStdString();
-    ASSERT_FALSE(tentaAlterar(inst, QStringLiteral("INSERT INTO TAB_CLIENTE_AUTORIZ VALUES (1001, '22233344405', 'JOSE')")));
+    ASSERT_FALSE(tentaAlterar(
+        inst, QStringLiteral("INSERT INTO TAB_CLIENTE_AUTORIZ VALUES (1001, '22233344405', 'JOSE')")));
 
     // The next file is answered from the new table: the buyer it authorises finds the customer.
-    inst.deixaPedido(QStringLiteral("RETAG.002"), {linhaDoIdentificador(QStringLiteral("22233344405"),
-                                                                        QStringLiteral("000002"))});
+    inst.deixaPedido(QStringLiteral("RETAG.002"),
+                     {linhaDoIdentificador(QStringLiteral("22233344405"), QStringLiteral("000002"))});
     ASSERT_TRUE(esperaAte([&] { return inst.linhasRegistro() == 2; })) << servico.relato().toStdString();
-    EXPECT_TRUE(deCp1252(inst.conteudo(inst.recebe, QStringLiteral("RETAG.002"))).contains(u"MARIA DA SILVA"));
+    EXPECT_TRUE(
+        deCp1252(inst.conteudo(inst.recebe, QStringLiteral("RETAG.002"))).contains(u"MARIA DA SILVA"));
 
     // The column the lookup searches dropped, once the statements are freed again: the next file
     // fails as a statement that cannot be prepared does, and the service goes on.
@@ -93,7 +95,8 @@ TEST(HeadlessTabelaAlterada, TableChangedUnderPreparedStatementsPassesAfterAQuie
     inst.deixaPedido(QStringLiteral("RETAG.003"), {linhaClienteDemo(QStringLiteral("000003"))});
     ASSERT_TRUE(servico.esperaErro(QStringLiteral("Exceção não tratada em bloco protegido: ")))
         << servico.relato().toStdString();
-    EXPECT_TRUE(esperaAte([&] { return inst.arquivos(inst.manda).isEmpty(); })) << servico.relato().toStdString();
+    EXPECT_TRUE(esperaAte([&] { return inst.arquivos(inst.manda).isEmpty(); }))
+        << servico.relato().toStdString();
     EXPECT_FALSE(inst.existe(inst.recebe, QStringLiteral("RETAG.003")));
     EXPECT_EQ(inst.linhasRegistro(), 2);
     EXPECT_TRUE(servico.rodando()) << servico.relato().toStdString();
