@@ -47,15 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
         f.write(reinterpret_cast<const char*>(dados), static_cast<qint64>(tamanho));
     }
 
-    TDadosConexao::Limpa();
     dm.Parametros = ParametrosSCONF();
     QString erro;
     if (!dm.LeParametrosSCONF(erro)) {
         exige(!erro.isEmpty(), "a failed reading without a message");
         return 0;
     }
-    exige(TDadosConexao::Tipo == 0 || TDadosConexao::Tipo == 3, "database type");
-    exige(TDadosConexao::DriverName == (TDadosConexao::Tipo == 0 ? u"fB" : u"Ora"), "driver");
+    exige(dm.DadosConexao().Tipo == 0 || dm.DadosConexao().Tipo == 3, "database type");
+    exige(dm.DadosConexao().DriverName == (dm.DadosConexao().Tipo == 0 ? u"fB" : u"Ora"), "driver");
     exige(dm.Parametros.IntervaloTimer > 0, "timer interval");
     exige(dm.Parametros.BD_Cheq == trimControle(dm.Parametros.BD_Cheq), "registry path trimmed");
 

@@ -1,6 +1,5 @@
 #include "data/DM.h"
 
-#include "data/DadosConexao.h"
 #include "data/UCrypto.h"
 #include "util/Cp1252.h"
 #include "util/Erro.h"
@@ -488,7 +487,7 @@ bool TDM::LeParametrosSCONF(QString& erro) {
         Parametros.BD_Cheq = trimControle(campo("CAMPO_15"));
         Parametros.Mensagem_CheqSat = campo("CAMPO_26");
         Parametros.Mensagem_Padrao = campo("CAMPO_25");
-        TDadosConexao::Tipo = inteiroValido(campo("CAMPO_03"));
+        dadosConexao_.Tipo = inteiroValido(campo("CAMPO_03"));
         Parametros.BD_RTG = static_cast<quint16>(inteiroOuPadrao(campo("CAMPO_03"), 0));
         Parametros.PathManda = campo("CAMPO_23");
         Parametros.PathRecebe = campo("CAMPO_24");
@@ -499,22 +498,22 @@ bool TDM::LeParametrosSCONF(QString& erro) {
 
         const QString servidor = campo("CAMPO_01");
         const QString banco = campo("CAMPO_05");
-        if (TDadosConexao::Tipo == 0) {
-            TDadosConexao::Servidor = servidor;
-            TDadosConexao::LocalGestao =
+        if (dadosConexao_.Tipo == 0) {
+            dadosConexao_.Servidor = servidor;
+            dadosConexao_.LocalGestao =
                 minusculasAscii(servidor) == u"localhost" ? banco : servidor + u':' + banco;
-            TDadosConexao::DriverName = QStringLiteral("fB");
-        } else if (TDadosConexao::Tipo == 3) {
-            TDadosConexao::Servidor = servidor;
-            TDadosConexao::LocalGestao = banco;
-            TDadosConexao::DriverName = QStringLiteral("Ora");
+            dadosConexao_.DriverName = QStringLiteral("fB");
+        } else if (dadosConexao_.Tipo == 3) {
+            dadosConexao_.Servidor = servidor;
+            dadosConexao_.LocalGestao = banco;
+            dadosConexao_.DriverName = QStringLiteral("Ora");
         } else {
             throw EQuelvano(QStringLiteral("Tipo BD não suportado!"));
         }
-        TDadosConexao::LibraryName = campo("CAMPO_06");
-        TDadosConexao::VendorLib = campo("CAMPO_07");
-        TDadosConexao::Usuario = campo("CAMPO_08");
-        TDadosConexao::Senha = campo("CAMPO_09");
+        dadosConexao_.LibraryName = campo("CAMPO_06");
+        dadosConexao_.VendorLib = campo("CAMPO_07");
+        dadosConexao_.Usuario = campo("CAMPO_08");
+        dadosConexao_.Senha = campo("CAMPO_09");
 
         CdsSCONF.fecha();
         return true;
@@ -528,37 +527,48 @@ bool TDM::Conectar(QString& erro, bool pAlimentaParametros, bool* sessaoMantida)
     if (sessaoMantida != nullptr) {
         *sessaoMantida = false;
     }
-    if (!pAlimentaParametros) {
-        try {
-            const bool mantida = FCnxGestao.mantemOuReabre();
-            if (sessaoMantida != nullptr) {
-                *sessaoMantida = mantida;
-            }
-            return true;
-        } catch (...) {
-            erro = mensagemDaFalha();
-            return false;
-        }
-    }
+    return pAlimentaParametros ? LeInstalacaoEAbre(erro) : MantemOuReabre(erro, sessaoMantida);
+}
 
+bool TDM::LeInstalacaoEAbre(QString& erro) {
     if (!LeParametrosSCONF(erro)) {
         return false;
     }
     try {
-        const bool oracle = TDadosConexao::Tipo == 3;
-        // The set-up runs once, before any connection is open; closing first keeps a repeated
-        // set-up from changing the settings under an open session.
-        FCnxGestao.fecha();
-        FCnxGestao.setDriverName(oracle ? QStringLiteral("Ora") : QStringLiteral("fB"));
-        FCnxGestao.setVendorLib(TDadosConexao::VendorLib);
-        FCnxGestao.limpaParametros();
-        FCnxGestao.setParametro(QStringLiteral("Database"), TDadosConexao::LocalGestao);
-        FCnxGestao.setParametro(QStringLiteral("User_Name"), TDadosConexao::Usuario);
-        FCnxGestao.setParametro(QStringLiteral("Password"), TDadosConexao::Senha);
-        FCnxGestao.setParametro(QStringLiteral("DriverID"), TDadosConexao::DriverName);
-        AjustaTextosPorTipoBanco(oracle);
-        FCnxGestao.abre();
-        PathBdGestao = FCnxGestao.parametro(QStringLiteral("Database"));
+        ConfiguraEAbreConexao();
+        return true;
+    } catch (...) {
+        erro = mensagemDaFalha();
+        return false;
+    }
+}
+
+void TDM::ConfiguraEAbreConexao() {
+    const bool oracle = dadosConexao_.Tipo == 3;
+    // The set-up runs once, before any connection is open; closing first keeps a repeated set-up
+    // from changing the settings under an open session.
+    FCnxGestao.fecha();
+    FCnxGestao.setDriverName(oracle ? QStringLiteral("Ora") : QStringLiteral("fB"));
+    FCnxGestao.setVendorLib(dadosConexao_.VendorLib);
+    FCnxGestao.limpaParametros();
+    FCnxGestao.setParametro(QStringLiteral("Database"), dadosConexao_.LocalGestao);
+    FCnxGestao.setParametro(QStringLiteral("User_Name"), dadosConexao_.Usuario);
+    FCnxGestao.setParametro(QStringLiteral("Password"), dadosConexao_.Senha);
+    FCnxGestao.setParametro(QStringLiteral("DriverID"), dadosConexao_.DriverName);
+    AjustaTextosPorTipoBanco(oracle);
+    FCnxGestao.abre();
+    PathBdGestao = FCnxGestao.parametro(QStringLiteral("Database"));
+}
+
+bool TDM::MantemOuReabre(QString& erro, bool* sessaoMantida) {
+    if (sessaoMantida != nullptr) {
+        *sessaoMantida = false;
+    }
+    try {
+        const bool mantida = FCnxGestao.mantemOuReabre();
+        if (sessaoMantida != nullptr) {
+            *sessaoMantida = mantida;
+        }
         return true;
     } catch (...) {
         erro = mensagemDaFalha();

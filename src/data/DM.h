@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DadosConexao.h"
 #include "data/PacoteDadosXML.h"
 #include "data/ParametrosSCONF.h"
 #include "data/UUtilidades.h"
@@ -21,17 +22,20 @@ public:
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;
 
-    // pAlimentaParametros true (once, at start-up): reads sconf.xml into Parametros and
-    // TDadosConexao, sets the back-office connection up from them and opens it; PathBdGestao then
-    // holds the "Database" parameter used. false: keeps the session while it serves (asking the
-    // engine for it) and re-opens the connection with the settings it has only when it does not (the
-    // engine no longer answers for it, a statement on it failed with a connection failure, or
-    // another file now stands at the database's path), see db::Conexao::mantemOuReabre. A re-open
-    // closes every statement. Returns true when the connection is open at the end; otherwise false
-    // with the failure's message in `erro` (left untouched on success). Nothing is raised.
-    // `sessaoMantida`, when given, tells whether the session open before the call is still the one
-    // open (false after a re-open, failed or not, and after a set-up).
+    // pAlimentaParametros true: LeInstalacaoEAbre; false: MantemOuReabre. Returns true when the
+    // connection is open at the end; otherwise false with the failure's message in `erro` (left
+    // untouched on success). Nothing is raised. `sessaoMantida`, when given, tells whether the
+    // session open before the call is still the one open (false after a re-open, failed or not,
+    // and after a set-up).
     bool Conectar(QString& erro, bool pAlimentaParametros, bool* sessaoMantida = nullptr);
+    // Once, at start-up: reads sconf.xml into Parametros and DadosConexao(), sets the back-office
+    // connection up from them and opens it; PathBdGestao then holds the "Database" parameter used.
+    bool LeInstalacaoEAbre(QString& erro);
+    // Keeps the session while it serves (asking the engine for it) and re-opens the connection
+    // with the settings it has only when it does not (the engine no longer answers for it, a
+    // statement on it failed with a connection failure, or another file now stands at the
+    // database's path), see db::Conexao::mantemOuReabre. A re-open closes every statement.
+    bool MantemOuReabre(QString& erro, bool* sessaoMantida = nullptr);
 
     // Conectar before a request file: the session kept while it serves or re-opened as with
     // pAlimentaParametros false, and the file's transaction begun in it; the begin is what asks the
@@ -49,6 +53,8 @@ public:
     // The reading phase of Conectar alone. Stops at the first failure with its message; the steps
     // before it keep the values they set.
     bool LeParametrosSCONF(QString& erro);
+    // The connection values the reading left (all empty, Tipo 0, before any reading).
+    const TDadosConexao& DadosConexao() const { return dadosConexao_; }
 
     // Sets the text of QryAtualizaLimiteCestaWeb for the database type (Parametros.BD_RTG), as the
     // assessment does before each use; the statement is closed first.
@@ -87,8 +93,10 @@ public:
 
 private:
     void AjustaTextosPorTipoBanco(bool oracle);
+    void ConfiguraEAbreConexao();
 
     AmbienteSistema ambiente_;
+    TDadosConexao dadosConexao_;
 };
 
 // Text of the computed store-list column DESCRICAO: the code zero-filled to three digits, "  -  "

@@ -5,8 +5,8 @@
 #include <QString>
 
 // The installation values read from sconf.xml at start-up (TDM::Conectar with pAlimentaParametros
-// true) and then kept unchanged for the life of the process. The connection values are the
-// class-level members of TDadosConexao; these are the ones the window, the exchange and the
+// true) and then kept unchanged for the life of the process. The connection values are the data
+// module's TDadosConexao; these are the ones the window, the exchange and the
 // assessment use. The start values are what a field keeps when the reading stops before its step.
 struct ParametrosSCONF {
     static constexpr int IntervaloTimerPadrao = 500;

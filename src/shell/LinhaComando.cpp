@@ -30,8 +30,9 @@ const char* const AjudaComum = R"(
 Ambiente: QUELVANO_STATE_DIR (pasta de QUELVANO.ini e da marca de instância única; sem ela, a pasta
 do executável), QUELVANO_SCONF_KEY, QUELVANO_PINPAD_ALPHABET, QUELVANO_CHEQSAT_PASSWORD;
 QUELVANO_DB_TIMEOUT e QUELVANO_DB_CONNECT_TIMEOUT (limites, em segundos, de cada chamada ao banco e
-de cada conexão; 10 e 5 se ausentes); sconf.xml fica ao lado do executável ou na pasta do Marvion
-no PATH.
+de cada conexão; 10 e 5 se ausentes); QUELVANO_DB_IDLE_RELEASE (segundos sem uso do banco após os
+quais os comandos preparados são liberados; 60 se ausente); sconf.xml fica ao lado do executável ou
+na pasta do Marvion no PATH.
 
 Saída: 0 fechamento normal; 1 a inicialização pediu o fim, outra instância roda ou a pasta de
 estado ou a marca de instância única é inutilizável; 2 uso incorreto.

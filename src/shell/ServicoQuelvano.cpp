@@ -1,11 +1,14 @@
 #include "shell/ServicoQuelvano.h"
 
 #include "monitor/LogAplicacao.h"
+#include "platform/db/LimitesBanco.h"
 #include "shell/MensagemSistema.h"
 #include "util/DateTime.h"
 #include "util/MetricasServico.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +28,14 @@ TServicoQuelvano::TServicoQuelvano(TMensagemSistema& mensagens, AmbienteSistema 
     // During an outage each re-open may wait for the whole attach limit: at most one every
     // IntervaloReconexao, so that the window (or the signals) get their turn in between.
     troca.setIntervaloReconexao(IntervaloReconexao);
+    // After a quiet spell the session's prepared statements are freed: while kept, they hold their
+    // tables in use, and the engine refuses another program's change of those tables. Looked at
+    // four times per spell, so they go between one and one and a quarter spells after the last use.
+    const std::chrono::milliseconds folga = db::LimitesBanco::doAmbiente().ociosidade;
+    folgaPreparados_.setInterval(
+        std::max<std::chrono::milliseconds>(folga / 4, std::chrono::milliseconds(250)));
+    folgaPreparados_.callOnTimeout(this, [this, folga] { dm.FCnxGestao.liberaPreparadosSeOciosa(folga); });
+    folgaPreparados_.start();
     // The registry out for now, back, or switched off: the error list and the journal say so.
     connect(&registroCheques, &TRegistroCheques::situacaoAlterada, this,
             [this](const QString& mensagem) { errosDepuracao.GravaMTabErro(mensagem); });

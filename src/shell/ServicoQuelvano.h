@@ -20,6 +20,7 @@
 #include "util/DateTime.h"
 
 #include <QObject>
+#include <QTimer>
 
 class TMensagemSistema;
 
@@ -88,4 +89,5 @@ private:
 
     bool tsPrincipal_ = false;
     QString ultimoErroConexao_;
+    QTimer folgaPreparados_; // frees the kept statements after a quiet spell
 };

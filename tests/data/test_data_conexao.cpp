@@ -3,7 +3,6 @@
 // QUELVANO_FB_SERVER names one).
 
 #include "data/DM.h"
-#include "data/DadosConexao.h"
 #include "support/BaseGestaoTeste.h"
 #include "support/ImpressaoQt.h"
 #include "support/SconfTeste.h"
@@ -24,9 +23,6 @@ const QString NaoMexido = QStringLiteral("<não mexido>");
 
 class DataConexao : public ::testing::Test {
 protected:
-    void SetUp() override { TDadosConexao::Limpa(); }
-    void TearDown() override { TDadosConexao::Limpa(); }
-
     // A data module whose executable folder holds `sconf` as sconf.xml.
     std::unique_ptr<TDM> modulo(const SconfTeste& sconf) {
         const QString bin = base.pasta() + QStringLiteral("/bin");

@@ -2,7 +2,6 @@
 // (schema and demo data), and the module's in-memory error list and store-list text.
 
 #include "data/DM.h"
-#include "data/DadosConexao.h"
 #include "support/BaseGestaoTeste.h"
 #include "support/ImpressaoQt.h"
 
@@ -19,14 +18,8 @@ DateTime momento(int ano, int mes, int dia, int hora = 0, int minuto = 0, int se
 
 class DataConsultas : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TDadosConexao::Limpa();
-        dm = base.conectaDM();
-    }
-    void TearDown() override {
-        dm.reset();
-        TDadosConexao::Limpa();
-    }
+    void SetUp() override { dm = base.conectaDM(); }
+    void TearDown() override { dm.reset(); }
 
     // Opens a customer lookup; the store filter only where the statement has the macro.
     void abreClientes(db::Consulta& q, const QString& padrao, std::int64_t codigo,
@@ -394,7 +387,6 @@ TEST_F(DataConsultas, LogOfOneDayAndOneInstallationNewestFirst) {
 }
 
 TEST(DataEsquema, EveryQueryRunsOnTheBareSchemaAndTheStoreListIsEmpty) {
-    TDadosConexao::Limpa();
     BaseGestaoTeste base(ConteudoBase::Esquema);
     auto dm = base.conectaDM();
     // "Todas" comes from TAB_LOJA too: no store, no row at all.
@@ -445,7 +437,6 @@ TEST(DataEsquema, EveryQueryRunsOnTheBareSchemaAndTheStoreListIsEmpty) {
     dm->QryAtualizaLimiteCestaWeb.setParametro(QStringLiteral("PAR_COD_CLI"), std::int64_t{1});
     EXPECT_NO_THROW(dm->QryAtualizaLimiteCestaWeb.executa());
     dm.reset();
-    TDadosConexao::Limpa();
 }
 
 TEST(DataModulo, ErrorListIsAnEmptyTableOfOneColumn) {

@@ -186,11 +186,7 @@ TEST(DataSconfLocal, FolderWithTrailingSeparatorIsNotDoubled) {
 
 class DataSconfLeitura : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TDadosConexao::Limpa();
-        ASSERT_TRUE(a.raiz.isValid());
-    }
-    void TearDown() override { TDadosConexao::Limpa(); }
+    void SetUp() override { ASSERT_TRUE(a.raiz.isValid()); }
 
     // Writes the file beside the executable and runs the reading phase on a fresh data module.
     bool le(const SconfTeste& sconf) {
@@ -203,6 +199,7 @@ protected:
         return dm->LeParametrosSCONF(erro);
     }
     const ParametrosSCONF& p() const { return dm->Parametros; }
+    const TDadosConexao& c() const { return dm->DadosConexao(); }
 
     AmbienteTeste a;
     std::unique_ptr<TDM> dm;
@@ -231,14 +228,14 @@ TEST_F(DataSconfLeitura, EveryValueOfAFirebirdInstallation) {
     EXPECT_EQ(p().PathManda, QStringLiteral("/pdv/manda"));
     EXPECT_EQ(p().PathRecebe, QStringLiteral("/pdv/recebe"));
     EXPECT_EQ(p().IntervaloTimer, 750);
-    EXPECT_EQ(TDadosConexao::Tipo, 0);
-    EXPECT_EQ(TDadosConexao::Servidor, QStringLiteral("localhost"));
-    EXPECT_EQ(TDadosConexao::LocalGestao, QStringLiteral("/dados/GESTAO.FDB"));
-    EXPECT_EQ(TDadosConexao::LibraryName, QStringLiteral("fbclient.dll"));
-    EXPECT_EQ(TDadosConexao::VendorLib, QStringLiteral("/usr/lib/libfbclient.so.2"));
-    EXPECT_EQ(TDadosConexao::Usuario, QStringLiteral("QUELVANO"));
-    EXPECT_EQ(TDadosConexao::Senha, QStringLiteral("s3nh@;?"));
-    EXPECT_EQ(TDadosConexao::DriverName, QStringLiteral("fB"));
+    EXPECT_EQ(c().Tipo, 0);
+    EXPECT_EQ(c().Servidor, QStringLiteral("localhost"));
+    EXPECT_EQ(c().LocalGestao, QStringLiteral("/dados/GESTAO.FDB"));
+    EXPECT_EQ(c().LibraryName, QStringLiteral("fbclient.dll"));
+    EXPECT_EQ(c().VendorLib, QStringLiteral("/usr/lib/libfbclient.so.2"));
+    EXPECT_EQ(c().Usuario, QStringLiteral("QUELVANO"));
+    EXPECT_EQ(c().Senha, QStringLiteral("s3nh@;?"));
+    EXPECT_EQ(c().DriverName, QStringLiteral("fB"));
     EXPECT_FALSE(dm->CdsSCONF.aberto());
 }
 
@@ -321,16 +318,15 @@ TEST_F(DataSconfLeitura, DatabaseOfEachType) {
         {"3", "localhost", "GESTAO", "GESTAO", "Ora"},
     };
     for (const auto& caso : casos) {
-        TDadosConexao::Limpa();
         SconfTeste s = SconfTeste::firebirdLocal();
         s.campos[3] = QString::fromUtf8(caso.tipo);
         s.campos[1] = QString::fromUtf8(caso.servidor);
         s.campos[5] = QString::fromUtf8(caso.banco);
         ASSERT_TRUE(le(s)) << erro;
-        EXPECT_EQ(TDadosConexao::Servidor, QString::fromUtf8(caso.servidor));
-        EXPECT_EQ(TDadosConexao::LocalGestao, QString::fromUtf8(caso.localGestao)) << caso.servidor;
-        EXPECT_EQ(TDadosConexao::DriverName, QString::fromUtf8(caso.driver));
-        EXPECT_EQ(p().BD_RTG, TDadosConexao::Tipo);
+        EXPECT_EQ(c().Servidor, QString::fromUtf8(caso.servidor));
+        EXPECT_EQ(c().LocalGestao, QString::fromUtf8(caso.localGestao)) << caso.servidor;
+        EXPECT_EQ(c().DriverName, QString::fromUtf8(caso.driver));
+        EXPECT_EQ(p().BD_RTG, c().Tipo);
     }
 }
 
@@ -345,16 +341,15 @@ TEST_F(DataSconfLeitura, UnsupportedTypeFailsAfterTheFolders) {
     EXPECT_EQ(p().PathRecebe, QStringLiteral("/pdv/recebe"));
     EXPECT_EQ(p().BD_RTG, 1);
     EXPECT_EQ(p().IntervaloTimer, 2000);
-    EXPECT_EQ(TDadosConexao::Tipo, 1);
-    EXPECT_TRUE(TDadosConexao::Servidor.isEmpty());
-    EXPECT_TRUE(TDadosConexao::LocalGestao.isEmpty());
-    EXPECT_TRUE(TDadosConexao::Senha.isEmpty());
-    EXPECT_TRUE(TDadosConexao::DriverName.isEmpty());
+    EXPECT_EQ(c().Tipo, 1);
+    EXPECT_TRUE(c().Servidor.isEmpty());
+    EXPECT_TRUE(c().LocalGestao.isEmpty());
+    EXPECT_TRUE(c().Senha.isEmpty());
+    EXPECT_TRUE(c().DriverName.isEmpty());
 }
 
 TEST_F(DataSconfLeitura, TypeThatIsNotAWholeNumberFailsBeforeTheFolders) {
     for (const char* tipo : {"", "zero", "0,0"}) {
-        TDadosConexao::Limpa();
         SconfTeste s = SconfTeste::firebirdLocal();
         s.campos[3] = QString::fromUtf8(tipo);
         s.campos[20] = QStringLiteral("99");
@@ -368,7 +363,7 @@ TEST_F(DataSconfLeitura, TypeThatIsNotAWholeNumberFailsBeforeTheFolders) {
         EXPECT_TRUE(p().PathManda.isEmpty());
         EXPECT_TRUE(p().PathRecebe.isEmpty());
         EXPECT_EQ(p().IntervaloTimer, 500);
-        EXPECT_TRUE(TDadosConexao::DriverName.isEmpty());
+        EXPECT_TRUE(c().DriverName.isEmpty());
         // The file's dataset stays open after a failure.
         EXPECT_TRUE(dm->CdsSCONF.aberto());
     }
@@ -400,7 +395,7 @@ TEST_F(DataSconfLeitura, ColumnsTheRowDoesNotCarryReadEmpty) {
     s.campos.remove(9);
     ASSERT_TRUE(le(s)) << erro;
     EXPECT_TRUE(p().Mensagem_CheqSat.isEmpty());
-    EXPECT_TRUE(TDadosConexao::Senha.isEmpty());
+    EXPECT_TRUE(c().Senha.isEmpty());
 }
 
 TEST_F(DataSconfLeitura, DeclaredColumnMissingFromTheMetadata) {
@@ -515,7 +510,7 @@ TEST_F(DataSconfLeitura, KeyOfTheInstallation) {
     // An unreadable setting falls back to the default key.
     a.variaveis[QStringLiteral("QUELVANO_SCONF_KEY")] = QStringLiteral("chave");
     ASSERT_TRUE(le(SconfTeste::firebirdLocal())) << erro;
-    EXPECT_EQ(TDadosConexao::Senha, QStringLiteral("masterkey"));
+    EXPECT_EQ(c().Senha, QStringLiteral("masterkey"));
 }
 
 TEST_F(DataSconfLeitura, ValuesAreCutToTheColumnWidth) {

@@ -87,7 +87,6 @@ QStringList paresFirebird(const QString& pasta) {
 
 // The service's reader on `pasta`/sconf.xml with the key the environment variable would give.
 bool leComoServico(TDM& dm, QString& erro) {
-    TDadosConexao::Limpa();
     return dm.LeParametrosSCONF(erro);
 }
 
@@ -111,14 +110,14 @@ TEST(FerramentaSconf, WrittenFileIsReadByTheServiceReader) {
     TDM dm(ambienteCom(pasta.path(), QString()));
     QString erro;
     ASSERT_TRUE(leComoServico(dm, erro)) << erro.toStdString();
-    EXPECT_EQ(TDadosConexao::Tipo, 0);
-    EXPECT_EQ(TDadosConexao::Servidor, "srvdados");
-    EXPECT_EQ(TDadosConexao::LocalGestao, "srvdados:" + pasta.path() + QStringLiteral("/GESTÃO.FDB"));
-    EXPECT_EQ(TDadosConexao::DriverName, "fB");
-    EXPECT_EQ(TDadosConexao::LibraryName, "libfbclient.so.2");
-    EXPECT_EQ(TDadosConexao::VendorLib, "/usr/lib/libfbclient.so.2");
-    EXPECT_EQ(TDadosConexao::Usuario, "SYSDBA");
-    EXPECT_EQ(TDadosConexao::Senha, "s3nh@\"<&>");
+    EXPECT_EQ(dm.DadosConexao().Tipo, 0);
+    EXPECT_EQ(dm.DadosConexao().Servidor, "srvdados");
+    EXPECT_EQ(dm.DadosConexao().LocalGestao, "srvdados:" + pasta.path() + QStringLiteral("/GESTÃO.FDB"));
+    EXPECT_EQ(dm.DadosConexao().DriverName, "fB");
+    EXPECT_EQ(dm.DadosConexao().LibraryName, "libfbclient.so.2");
+    EXPECT_EQ(dm.DadosConexao().VendorLib, "/usr/lib/libfbclient.so.2");
+    EXPECT_EQ(dm.DadosConexao().Usuario, "SYSDBA");
+    EXPECT_EQ(dm.DadosConexao().Senha, "s3nh@\"<&>");
     EXPECT_EQ(dm.Parametros.BD_Cheq, "/cheques/ccf.mdb");
     EXPECT_EQ(dm.Parametros.CrPadrao, Currency::fromRaw(1505000));
     EXPECT_EQ(dm.Parametros.CodStPdv, 7);
@@ -127,7 +126,6 @@ TEST(FerramentaSconf, WrittenFileIsReadByTheServiceReader) {
     EXPECT_EQ(dm.Parametros.Mensagem_Padrao, QStringLiteral("SITUAÇÃO IRREGULAR – VERIFIQUE"));
     EXPECT_EQ(dm.Parametros.Mensagem_CheqSat, QStringLiteral("CHEQUE SEM FUNDOS Nº 1 € ÇÃÕ"));
     EXPECT_EQ(dm.Parametros.IntervaloTimer, 2000);
-    TDadosConexao::Limpa();
 }
 
 // The tool obscures with the key of QUELVANO_SCONF_KEY, as the service de-obscures with it. With
@@ -147,7 +145,6 @@ TEST(FerramentaSconf, EveryCharacterComesBackUnderEveryKey) {
         QString erro;
         ASSERT_TRUE(leComoServico(dm, erro)) << erro.toStdString();
         EXPECT_EQ(dm.Parametros.Mensagem_Padrao, todosOsCaracteres());
-        TDadosConexao::Limpa();
     }
     // Read with another key than the one written with, the values are not the clear ones.
     TempFolder pasta;
@@ -158,7 +155,6 @@ TEST(FerramentaSconf, EveryCharacterComesBackUnderEveryKey) {
     ASSERT_TRUE(leComoServico(dm, erro)) << erro.toStdString();
     EXPECT_EQ(dm.Parametros.Mensagem_Padrao, "DEFAULT");
     EXPECT_NE(LeCamposSCONF(pasta.filePath(QStringLiteral("sconf.xml")), 0x1D47).value(25), "DEFAULT");
-    TDadosConexao::Limpa();
 }
 
 TEST(FerramentaSconf, ListingShowsClearValuesAndMasksTheDatabasePassword) {

@@ -7,6 +7,7 @@
 #include "platform/db/ParametrosConexao.h"
 #include "util/Erro.h"
 
+#include <QElapsedTimer>
 #include <optional>
 #include <utility>
 
@@ -43,6 +44,8 @@ struct Conexao::Impl {
     std::unique_ptr<Transacao> transacao;
     // A statement failed with a connection failure since the session opened.
     bool perdida = false;
+    // Since the last use of the session (a statement, a transaction, a check).
+    QElapsedTimer usoRecente;
     QList<Consulta*> consultas;
 };
 
@@ -131,11 +134,20 @@ void Conexao::abre() {
     d->driver = std::move(nova.driver);
     d->arquivoAberto = nova.arquivo;
     d->perdida = false;
+    d->usoRecente.start();
 }
 
-bool Conexao::mantemOuReabre() {
-    if (d->sessao && !d->perdida && !arquivoTrocado() && d->sessao->viva()) {
-        return true;
+bool Conexao::mantemSeResponde(const std::function<bool()>& responde) {
+    if (d->sessao && !d->perdida && !arquivoTrocado()) {
+        try {
+            if (responde()) {
+                return true;
+            }
+        } catch (const EBancoDados&) {
+            if (!d->perdida) {
+                throw; // the session serves; the call itself failed
+            }
+        }
     }
     // The old session is gone or on the wrong file: nothing of it is worth keeping open while the
     // new one is opened, and the engine must not hand the new one the file it still has open.
@@ -144,24 +156,42 @@ bool Conexao::mantemOuReabre() {
     return false;
 }
 
+bool Conexao::mantemOuReabre() {
+    return mantemSeResponde([this] {
+        d->usoRecente.start();
+        return d->sessao->viva();
+    });
+}
+
 bool Conexao::iniciaTransacaoMantendoSessao() {
     if (d->transacao) {
         throw EBancoDados(QStringLiteral("A conexão já tem uma transação aberta"),
                           EBancoDados::Tipo::Transacao);
     }
-    if (d->sessao && !d->perdida && !arquivoTrocado()) {
-        try {
-            iniciaTransacao();
-            return true;
-        } catch (const EBancoDados&) {
-            if (!d->perdida) {
-                throw; // the session serves; the begin itself failed
-            }
-        }
+    // The begin is the check: one exchange instead of a check and a begin.
+    const bool mantida = mantemSeResponde([this] {
+        iniciaTransacao();
+        return true;
+    });
+    if (!mantida) {
+        iniciaTransacao();
     }
-    fecha();
-    abre();
-    iniciaTransacao();
+    return mantida;
+}
+
+bool Conexao::liberaPreparadosSeOciosa(std::chrono::milliseconds folga) noexcept {
+    if (!d->sessao || d->perdida || d->transacao || !d->usoRecente.hasExpired(folga.count())) {
+        return false;
+    }
+    d->usoRecente.start(); // one free per quiet spell
+    try {
+        d->sessao->liberaPreparados();
+        return true;
+    } catch (const EBancoDados& e) {
+        notificaFalha(e);
+    } catch (...) {
+        d->perdida = true;
+    }
     return false;
 }
 
@@ -198,6 +228,7 @@ void Conexao::encerraTransacao(bool confirma) {
     for (Consulta* c : std::as_const(d->consultas)) {
         c->fechaCursorDaTransacao();
     }
+    d->usoRecente.start();
     std::unique_ptr<Transacao> transacao = std::move(d->transacao);
     bool confirmada = false;
     try {
@@ -252,6 +283,7 @@ void Conexao::reabre() {
     d->driver = std::move(nova.driver);
     d->arquivoAberto = aberto ? aberto : nova.arquivo;
     d->perdida = false;
+    d->usoRecente.start();
 }
 
 void Conexao::fecha() {
@@ -272,6 +304,7 @@ Sessao& Conexao::sessao() {
         throw EBancoDados(QStringLiteral("Conexão com o banco de dados não está aberta"),
                           EBancoDados::Tipo::Conexao);
     }
+    d->usoRecente.start();
     return *d->sessao;
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -65,6 +66,13 @@ public:
     bool mantemOuReabre();
     bool aberta() const;
 
+    // Frees the statements the session keeps prepared once it has gone `folga` without a statement,
+    // a transaction or a session check, and no transaction is open: a quiet spell lets another
+    // program change the tables they use, and the next use prepares against the tables as they are
+    // then. True when they were freed. Never raises: a session that cannot be reached counts as
+    // lost, and the next mantemOuReabre replaces it.
+    bool liberaPreparadosSeOciosa(std::chrono::milliseconds folga) noexcept;
+
     // The connection's transaction, for one unit of work (a request file): one begin and one commit
     // for all its statements. While it is open every statement runs in it (cursors, executions and
     // pending inserts), except the cursors of statements that keep rows beyond it
@@ -98,6 +106,12 @@ private:
     struct Nova;
     Nova conectaNova() const;
     bool arquivoTrocado() const;
+    // The one rule for keeping the session: it is open, no statement on it failed with a
+    // connection failure, the file at the database's path is the one it has open, and `responde`
+    // (one exchange with the engine) goes well. `responde` returns false, or raises after marking
+    // the session lost, when the engine no longer answers for it; then the session is closed and
+    // opened afresh. Any other failure of `responde` goes on, with the session kept. True when kept.
+    bool mantemSeResponde(const std::function<bool()>& responde);
     void iniciaTransacao();
     void encerraTransacao(bool confirma);
 

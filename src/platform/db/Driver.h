@@ -59,6 +59,11 @@ public:
     // Asks the engine whether the session is still there (one exchange with a server); false when
     // it is gone (killed, the database shut down, the network lost). Never raises.
     virtual bool viva() { return true; }
+    // Frees the statements the session keeps prepared for later uses (none in use is touched): the
+    // engine then no longer holds their tables in use, so a change of those tables by another
+    // program passes, and the next use prepares against the tables as they are then. Raises
+    // EBancoDados for a session already found out of reach.
+    virtual void liberaPreparados() {}
 
     // Executes in a transaction of its own and commits it; on any failure the transaction is rolled
     // back before the failure goes on, so nothing stays open or half done.

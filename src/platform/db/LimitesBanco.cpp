@@ -8,6 +8,7 @@ LimitesBanco LimitesBanco::doAmbiente() {
     LimitesBanco l;
     l.chamada = leSegundos(qEnvironmentVariable(VariavelChamada), ChamadaPadrao);
     l.conexao = leSegundos(qEnvironmentVariable(VariavelConexao), ConexaoPadrao);
+    l.ociosidade = leSegundos(qEnvironmentVariable(VariavelOciosidade), OciosidadePadrao);
     return l;
 }
 

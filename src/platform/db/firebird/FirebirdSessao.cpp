@@ -32,4 +32,9 @@ bool FirebirdSessao::viva() {
     }
 }
 
+void FirebirdSessao::liberaPreparados() {
+    GuardaChamada guarda = anexo_->vigia();
+    anexo_->preparados.liberaTodos(*anexo_->cliente);
+}
+
 } // namespace db::firebird

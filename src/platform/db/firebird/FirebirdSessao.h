@@ -15,6 +15,7 @@ public:
     std::unique_ptr<Cursor> abreCursor(const QString& sql, const std::vector<Valor>& parametros) override;
     std::unique_ptr<Transacao> iniciaTransacao() override;
     bool viva() override;
+    void liberaPreparados() override;
 
 private:
     std::shared_ptr<Anexo> anexo_;
