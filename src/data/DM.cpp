@@ -401,9 +401,15 @@ QString minusculasAscii(QString texto) {
     return texto;
 }
 
-// The message of the failure being handled, for the Boolean-plus-text contract.
-QString mensagemDaFalha() {
-    return FalhaAtual().textoOu(QStringLiteral("Falha desconhecida."));
+// Runs `acao` under the Boolean-plus-text contract: true when it ends well, else false with the
+// failure's text in `erro`.
+template <typename F>
+bool executaInformandoErro(QString& erro, F&& acao) {
+    if (const std::optional<Falha> falha = ExecutaProtegido(std::forward<F>(acao))) {
+        erro = falha->textoOu(QStringLiteral("Falha desconhecida."));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -471,7 +477,7 @@ void TDM::AjustaTextosPorTipoBanco(bool oracle) {
 }
 
 bool TDM::LeParametrosSCONF(QString& erro) {
-    try {
+    return executaInformandoErro(erro, [&] {
         const QString arquivo = GetSCONFFileName(ambiente_);
         CdsSCONF.fecha();
         CdsSCONF.abre(arquivo);
@@ -516,11 +522,7 @@ bool TDM::LeParametrosSCONF(QString& erro) {
         dadosConexao_.Senha = campo("CAMPO_09");
 
         CdsSCONF.fecha();
-        return true;
-    } catch (...) {
-        erro = mensagemDaFalha();
-        return false;
-    }
+    });
 }
 
 bool TDM::Conectar(QString& erro, bool pAlimentaParametros, bool* sessaoMantida) {
@@ -534,13 +536,7 @@ bool TDM::LeInstalacaoEAbre(QString& erro) {
     if (!LeParametrosSCONF(erro)) {
         return false;
     }
-    try {
-        ConfiguraEAbreConexao();
-        return true;
-    } catch (...) {
-        erro = mensagemDaFalha();
-        return false;
-    }
+    return executaInformandoErro(erro, [&] { ConfiguraEAbreConexao(); });
 }
 
 void TDM::ConfiguraEAbreConexao() {
@@ -564,33 +560,25 @@ bool TDM::MantemOuReabre(QString& erro, bool* sessaoMantida) {
     if (sessaoMantida != nullptr) {
         *sessaoMantida = false;
     }
-    try {
+    return executaInformandoErro(erro, [&] {
         const bool mantida = FCnxGestao.mantemOuReabre();
         if (sessaoMantida != nullptr) {
             *sessaoMantida = mantida;
         }
-        return true;
-    } catch (...) {
-        erro = mensagemDaFalha();
-        return false;
-    }
+    });
 }
 
 bool TDM::IniciaArquivo(QString& erro, bool* sessaoMantida) {
     if (sessaoMantida != nullptr) {
         *sessaoMantida = false;
     }
-    try {
+    return executaInformandoErro(erro, [&] {
         FCnxGestao.desfazTransacao(); // one left by a file that ended without a word
         const bool mantida = FCnxGestao.iniciaTransacaoMantendoSessao();
         if (sessaoMantida != nullptr) {
             *sessaoMantida = mantida;
         }
-        return true;
-    } catch (...) {
-        erro = mensagemDaFalha();
-        return false;
-    }
+    });
 }
 
 void TDM::ConfirmaArquivo() {
