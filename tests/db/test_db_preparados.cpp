@@ -3,7 +3,6 @@
 // server that scripts/firebird-server.sh starts; skipped when QUELVANO_FB_SERVER is not set.
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
-#include "support/BaseGestaoTeste.h"
 #include "support/FirebirdTeste.h"
 #include "util/Erro.h"
 
@@ -39,7 +38,9 @@ protected:
             db::Conexao administrador;
             banco_->configura(administrador);
             administrador.abre();
-            executaSql(administrador, sql);
+            db::Consulta alteracao(administrador);
+            alteracao.setTexto(sql);
+            alteracao.executa();
             return std::nullopt;
         } catch (const EBancoDados& e) {
             return e.mensagem();
