@@ -7,7 +7,6 @@
 #include "util/MetricasServico.h"
 
 #include <QDateTime>
-
 #include <algorithm>
 
 namespace {
