@@ -74,8 +74,9 @@ TEST(ServicoMetricas, TheExporterServesEachFigureTheStatusLineFollowsAndJournalL
         {QStringLiteral("RETAG.004"), linhaSenha(QStringLiteral("000004"), QStringLiteral("52998224725"),
                                                  QStringLiteral("0001"), QStringLiteral("XXXXXXXXXXXX"))},
     };
-    for (const auto& [nome, linha] : pedidos) {
-        inst.deixaPedido(nome, {linha});
+    for (const auto& pedido : pedidos) {
+        const QString& nome = pedido.first;
+        inst.deixaPedido(nome, {pedido.second});
         ASSERT_TRUE(esperaAte([&] { return inst.existe(inst.recebe, nome); }))
             << servico.relato().toStdString();
     }
