@@ -34,6 +34,13 @@ void amostra(QByteArray& texto, const char* nome, const QByteArray& valor) {
     texto += QByteArray(nome) + ' ' + valor + '\n';
 }
 
+// A family of one sample without labels.
+void unica(QByteArray& texto, const char* nome, const char* tipo, const char* ajuda,
+           const QByteArray& valor) {
+    familia(texto, nome, tipo, ajuda);
+    amostra(texto, nome, valor);
+}
+
 void histograma(QByteArray& texto, const char* nome, const char* ajuda, const HistogramaTempo& h) {
     familia(texto, nome, "histogram", ajuda);
     const QByteArray base(nome);
@@ -72,31 +79,28 @@ QByteArray TextoMetricas(const MetricasServico& m) {
                "Time from a request file seen in place to its reply in place.", m.tempoResposta());
     histograma(t, "quelvano_database_call_duration_seconds", "Time of each call to the back-office database.",
                m.tempoChamadaBanco());
-    familia(t, "quelvano_database_reopens_total", "counter", "Re-opens of the back-office session.");
-    amostra(t, "quelvano_database_reopens_total", numero(m.reaberturas()));
-    familia(t, "quelvano_database_reopen_failures_total", "counter",
-            "Failed attempts to re-open the back-office session.");
-    amostra(t, "quelvano_database_reopen_failures_total", numero(m.falhasReabertura()));
-    familia(t, "quelvano_database_reconnecting_since_timestamp_seconds", "gauge",
-            "Since when the back-office session has failed to re-open, in seconds since the epoch; 0 while "
-            "connected.");
-    amostra(t, "quelvano_database_reconnecting_since_timestamp_seconds", segundosDe(m.reconectandoDesdeMs()));
-    familia(t, "quelvano_error_list_entries_total", "counter",
-            "Messages written to the error list, a repeat of one still in it included.");
-    amostra(t, "quelvano_error_list_entries_total", numero(m.entradasErro()));
-    familia(t, "quelvano_cheque_registry_lookups_total", "counter", "Lookups in the bad-cheque registry.");
-    amostra(t, "quelvano_cheque_registry_lookups_total", numero(m.consultasCheques()));
-    familia(t, "quelvano_cheque_registry_lookup_failures_total", "counter",
-            "Lookups in the bad-cheque registry that failed.");
-    amostra(t, "quelvano_cheque_registry_lookup_failures_total", numero(m.falhasCheques()));
-    familia(t, "quelvano_last_answer_timestamp_seconds", "gauge",
-            "When the last reply was put in place, in seconds since the epoch; 0 before the first.");
-    amostra(t, "quelvano_last_answer_timestamp_seconds", segundosDe(m.ultimaRespostaMs()));
-    familia(t, "quelvano_exchange_active", "gauge", "1 while the exchange with the terminals is on.");
-    amostra(t, "quelvano_exchange_active", m.trocaAtiva() ? "1" : "0");
-    familia(t, "quelvano_start_time_seconds", "gauge",
-            "When the service started, in seconds since the epoch.");
-    amostra(t, "quelvano_start_time_seconds", segundosDe(m.inicioMs()));
+    unica(t, "quelvano_database_reopens_total", "counter", "Re-opens of the back-office session.",
+          numero(m.reaberturas()));
+    unica(t, "quelvano_database_reopen_failures_total", "counter",
+          "Failed attempts to re-open the back-office session.", numero(m.falhasReabertura()));
+    unica(t, "quelvano_database_reconnecting_since_timestamp_seconds", "gauge",
+          "Since when the back-office session has failed to re-open, in seconds since the epoch; 0 while "
+          "connected.",
+          segundosDe(m.reconectandoDesdeMs()));
+    unica(t, "quelvano_error_list_entries_total", "counter",
+          "Messages written to the error list, a repeat of one still in it included.",
+          numero(m.entradasErro()));
+    unica(t, "quelvano_cheque_registry_lookups_total", "counter", "Lookups in the bad-cheque registry.",
+          numero(m.consultasCheques()));
+    unica(t, "quelvano_cheque_registry_lookup_failures_total", "counter",
+          "Lookups in the bad-cheque registry that failed.", numero(m.falhasCheques()));
+    unica(t, "quelvano_last_answer_timestamp_seconds", "gauge",
+          "When the last reply was put in place, in seconds since the epoch; 0 before the first.",
+          segundosDe(m.ultimaRespostaMs()));
+    unica(t, "quelvano_exchange_active", "gauge", "1 while the exchange with the terminals is on.",
+          m.trocaAtiva() ? "1" : "0");
+    unica(t, "quelvano_start_time_seconds", "gauge", "When the service started, in seconds since the epoch.",
+          segundosDe(m.inicioMs()));
     familia(t, "quelvano_build_info", "gauge", "The running version, as a label; always 1.");
     t += "quelvano_build_info{version=\"" + rotulo(m.versao()) + "\"} 1\n";
     return t;
