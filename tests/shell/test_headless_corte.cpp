@@ -171,7 +171,8 @@ TEST_F(HeadlessCorte, SessionCutInTheMiddleOfAFileEndsItsTickWithinTheLimitAndTh
     // reply, its claimed file removed, one line saying the database did not answer.
     EXPECT_FALSE(inst.existe(inst.recebe, QStringLiteral("RETAG.002")));
     EXPECT_TRUE(esperaAte([&] { return inst.arquivos(inst.manda).isEmpty(); }));
-    EXPECT_TRUE(servico->erros().contains(SemResposta)) << servico->relato().toStdString();
+    // The reply can be in place before this process has read the service's standard error.
+    EXPECT_TRUE(servico->esperaErro(SemResposta, 5000)) << servico->relato().toStdString();
 
     // SIGTERM while a call waits on a link cut under a file.
     cortaNoMeioDe(QStringLiteral("RETAG.004"));
