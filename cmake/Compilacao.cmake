@@ -9,6 +9,14 @@ if(QUELVANO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${QUELVANO_CCACHE})
 endif()
 
+# lld, when the machine has it (scripts/install-deps.sh installs it): it links a test program about
+# three times faster than the system's default linker, and there are about ninety of them.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QUELVANO_LLD)
+if(QUELVANO_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # The headers of Qt and of the standard library that most files include, compiled once per build
 # instead of once per file; the tests add GoogleTest's. A build that must show that each file
 # includes what it uses turns them off with CMAKE_DISABLE_PRECOMPILE_HEADERS (the package preset).

@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   # clang's libFuzzer and sanitizer runtimes (scripts/fuzz.sh); llvm-symbolizer for their reports
   clang libclang-rt-14-dev llvm
+  # The linker of the builds, faster than the default one (cmake/Compilacao.cmake)
+  lld
   # The C library's debug symbols: scripts/sanitizers/lsan.supp names functions of the loader and of
   # the C library, which only they make known to the symbolizer (without them those suppressions
   # match nothing and the sanitizer run fails)

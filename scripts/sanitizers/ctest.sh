@@ -5,7 +5,9 @@
 set -euo pipefail
 build_dir=$1
 log="$build_dir/ctest-sanitizers.log"
-if ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" 2>&1 | tee "$log"; then
+# As many tests at a time as scripts/test.sh runs, for the same reason ($QUELVANO_TEST_JOBS).
+paralelos=${QUELVANO_TEST_JOBS:-$((2 * $(nproc)))}
+if ctest --test-dir "$build_dir" --output-on-failure -j "$paralelos" 2>&1 | tee "$log"; then
   exit 0
 fi
 

@@ -185,6 +185,53 @@ TEST_F(CorteRede, WritesAndTheirCommitEndWithinTheLimitOnACutSession) {
     EXPECT_EQ(conta(), 3001);
 }
 
+// A write that meets a row another session holds fails with the engine's own conflict short of
+// the call limit, whatever the limit: the session stays (no new connection) and answers the next
+// call. A conflict that outlived the limit would cost the session, as a dead link does.
+TEST_F(CorteRede, WriteMeetingARowHeldElsewhereFailsWithTheConflictAndKeepsTheSession) {
+    struct Caso {
+        int limite;            // seconds
+        qint64 esperaMinimaMs; // the write waits at least this long for the row (the engine counts
+                               // its wait in whole seconds, from a timer of its own)
+    };
+    const Caso casos[] = {{LimiteChamada, 0}, {LimiteChamada + 2, 500}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.limite);
+        qputenv(db::LimitesBanco::VariavelChamada, QByteArray::number(c.limite));
+        Conexao outra;
+        banco_->configura(outra);
+        outra.abre();
+        ASSERT_TRUE(outra.iniciaTransacaoMantendoSessao());
+        Consulta trava(outra);
+        trava.setTexto(QStringLiteral("UPDATE T_NUM SET N = N WHERE N = 7"));
+        trava.executa();
+
+        conexao_.abre();
+        ASSERT_EQ(conta(), 3000);
+        const std::uint64_t conexoes = rele_->contagem().conexoes;
+        ASSERT_TRUE(conexao_.iniciaTransacaoMantendoSessao());
+        Consulta w(conexao_);
+        w.setTexto(QStringLiteral("UPDATE T_NUM SET N = -7 WHERE N = 7"));
+        QElapsedTimer relogio;
+        relogio.start();
+        try {
+            w.executa();
+            ADD_FAILURE() << "the write did not fail";
+        } catch (const EBancoDados& e) {
+            EXPECT_NE(e.tipo(), EBancoDados::Tipo::Conexao) << e.mensagem().toStdString();
+            EXPECT_TRUE(e.mensagem().contains(QStringLiteral("lock"))) << e.mensagem().toStdString();
+        }
+        EXPECT_GE(relogio.elapsed(), c.esperaMinimaMs);
+        EXPECT_LT(relogio.elapsed(), c.limite * 1000);
+        conexao_.desfazTransacao();
+        outra.desfazTransacao();
+        EXPECT_TRUE(conexao_.aberta());
+        EXPECT_EQ(conta(), 3000);
+        EXPECT_EQ(rele_->contagem().conexoes, conexoes);
+        conexao_.fecha();
+    }
+}
+
 TEST_F(CorteRede, AttachDuringAnOutageFailsWithinItsLimitAndSucceedsOnceTheLinkIsBack) {
     rele_->defineInterrupcao(true);
     const qint64 ms = falhaComSessaoPerdida([&] { conexao_.abre(); });

@@ -1,11 +1,13 @@
 #include "platform/Processos.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,6 +37,13 @@ public:
         processo.setProcessEnvironment(ambiente);
         processo.start(caminho, {QStringLiteral("60")});
         processo.waitForStarted();
+        // The start can be told before the child's exec is over: until then its environment and
+        // its executable are the test's own.
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(processo.processId());
+        QDeadlineTimer prazo(10000);
+        while (QFile::symLinkTarget(exe) != QFileInfo(caminho).canonicalFilePath() && !prazo.hasExpired()) {
+            QThread::msleep(5);
+        }
     }
     ~ProcessoAuxiliar() {
         if (processo.state() != QProcess::NotRunning) {

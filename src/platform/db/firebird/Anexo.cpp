@@ -4,13 +4,19 @@
 #include "platform/db/firebird/Estado.h"
 #include "platform/db/firebird/FalhasMotor.h"
 
+#include <algorithm>
+
 namespace db::firebird {
 
 namespace {
 
 constexpr unsigned DialetoSql = 3;
-// Seconds a write waits for a row locked by another transaction before it fails.
-constexpr int EsperaBloqueio = 10;
+// Seconds a write waits for a row (or a table) that another transaction holds before it fails: at
+// most EsperaBloqueioMaxima, and always FolgaBloqueio short of the call limit, so that a conflict
+// comes back as the engine's own error on a session still alive, never as a call that ran out of
+// time and cost the session. Under a limit too short for any wait, the write does not wait.
+constexpr long long EsperaBloqueioMaxima = 10;
+constexpr long long FolgaBloqueio = 2;
 
 } // namespace
 
@@ -80,8 +86,14 @@ Ref<fb::ITransaction> Anexo::iniciaTransacao(bool somenteLeitura) {
         tpb->insertTag(st.ptr(), isc_tpb_read_committed);
         tpb->insertTag(st.ptr(), isc_tpb_rec_version);
         if (!somenteLeitura) {
-            tpb->insertTag(st.ptr(), isc_tpb_wait);
-            tpb->insertInt(st.ptr(), isc_tpb_lock_timeout, EsperaBloqueio);
+            const long long espera = std::min(
+                EsperaBloqueioMaxima, static_cast<long long>(limites.chamada.count()) - FolgaBloqueio);
+            if (espera > 0) {
+                tpb->insertTag(st.ptr(), isc_tpb_wait);
+                tpb->insertInt(st.ptr(), isc_tpb_lock_timeout, static_cast<int>(espera));
+            } else {
+                tpb->insertTag(st.ptr(), isc_tpb_nowait);
+            }
         }
         return Ref<fb::ITransaction>(
             att->startTransaction(st.ptr(), tpb->getBufferLength(st.ptr()), tpb->getBuffer(st.ptr())));
