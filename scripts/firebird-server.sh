@@ -83,17 +83,13 @@ prepare_root() {
   for entry in plugins intl lib UDF firebird.msg plugins.conf fbtrace.conf; do
     ln -sfn "$fb_home/$entry" "$root/$entry"
   done
-  # The system configuration with this server's port, address and security database. A change to a
-  # table that another session holds in use is refused only once the lock manager has looked for a
-  # deadlock (DeadlockTimeout, 10 s by default, as long as the programs' call limit): the tests'
-  # administrator meets that refusal after 2 s, well within the limit.
+  # The system configuration with this server's port, address and security database.
   {
-    grep -vE '^[[:space:]]*(RemoteServicePort|RemoteBindAddress|SecurityDatabase|ServerMode|DeadlockTimeout)[[:space:]]*=' "$fb_conf"
+    grep -vE '^[[:space:]]*(RemoteServicePort|RemoteBindAddress|SecurityDatabase|ServerMode)[[:space:]]*=' "$fb_conf"
     echo "RemoteServicePort = $port"
     echo "RemoteBindAddress = 127.0.0.1"
     echo "SecurityDatabase = $security_db"
     echo "ServerMode = Super"
-    echo "DeadlockTimeout = 2"
   } >"$root/firebird.conf"
   {
     echo "security.db = $security_db"
