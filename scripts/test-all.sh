@@ -10,7 +10,8 @@
 #      (scheduling class SCHED_IDLE: it never takes a processor from a test);
 #   3. the end of the instrumented build;
 #   4. the suite under the sanitizers, while the fuzz targets run one at a time beside it.
-# About a quarter of an hour on a 2-core machine without a compiler cache.
+# About 20 minutes on a 2-core machine without a compiler cache (it was half an hour with the steps
+# one after the other).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 inicio=$SECONDS
