@@ -19,11 +19,7 @@ if [ "${#alvos[@]}" -eq 0 ]; then
     alvos+=("${alvo%.cpp}")
   done
 fi
-# QUELVANO_FUZZ_BUILT=1: the targets are built already (scripts/test-all.sh, which runs this beside
-# another user of the build folder).
-if [ "${QUELVANO_FUZZ_BUILT:-0}" != 1 ]; then
-  QUELVANO_SANITIZE_BUILD_DIR=$build_dir bash scripts/build-sanitize.sh "${alvos[@]/#/fuzz_}"
-fi
+QUELVANO_SANITIZE_BUILD_DIR=$build_dir bash scripts/build-sanitize.sh "${alvos[@]/#/fuzz_}"
 
 # The settings of the sanitizer run, plus a small quarantine that keeps reusing memory: the default
 # (256 MB) makes every run fault in fresh pages, which costs the targets that open files most of
@@ -64,9 +60,9 @@ fuzza() {
     sed "s/^/fuzz: $alvo /"
 }
 
-# As many targets at a time as the machine has cores ($QUELVANO_FUZZ_JOBS), each for the whole time
-# given: a finding starts no further target, lets those running end, and fails the script.
-paralelos=${QUELVANO_FUZZ_JOBS:-$(nproc)}
+# As many targets at a time as the machine has cores, each for the whole time given: a finding
+# starts no further target, lets those running end, and fails the script.
+paralelos=$(nproc)
 rodando=0
 falhou=0
 for alvo in "${alvos[@]}"; do
