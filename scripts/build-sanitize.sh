@@ -10,6 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${QUELVANO_SANITIZE_BUILD_DIR:-build-sanitize}
 cmake --preset sanitize -B "$build_dir" >/dev/null
+# The build lists each test program's cases by running it; the listing needs no leak check at exit,
+# which costs a fifth of a second a program (the runs of scripts/test-sanitizers.sh keep it).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 alvos=()
 if [ "$#" -gt 0 ]; then
   alvos=(--target "$@")
