@@ -9,7 +9,6 @@
 #include "platform/db/TabelaMemoria.h"
 
 #include <QString>
-#include <QStringList>
 
 // The data module: the back-office connection, every statement the system runs on it, the
 // installation file's dataset and values, and the in-memory error list. One instance lives as long
@@ -59,10 +58,6 @@ public:
     // Sets the text of QryAtualizaLimiteCestaWeb for the database type (Parametros.BD_RTG), as the
     // assessment does before each use; the statement is closed first.
     void AjustaQryAtualizaLimiteCestaWeb();
-    static QString TextoAtualizaLimiteCestaWeb(quint16 pBD_RTG);
-    // Text of QryLogAplicacao: Oracle compares TRUNC(DTA_LOG); Firebird, which cannot truncate a
-    // timestamp, compares CAST(DTA_LOG AS DATE).
-    static QStringList TextoLogAplicacao(bool oracle);
 
     ParametrosSCONF Parametros;
     QString PathBdGestao; // "Database" of the open connection, shown in edtPathBdGestao
@@ -98,7 +93,3 @@ private:
     AmbienteSistema ambiente_;
     TDadosConexao dadosConexao_;
 };
-
-// Text of the computed store-list column DESCRICAO: the code zero-filled to three digits, "  -  "
-// and the store name, at most 60 characters ("000  -  Todas").
-QString DescricaoLoja(int codLoja, const QString& desLoja);

@@ -1,16 +1,11 @@
 #include "exchange/TrocaPDV.h"
 
 #include "exchange/IConexaoGestao.h"
-#include "exchange/IConsultaCliente.h"
 #include "exchange/IControlesTroca.h"
 #include "exchange/IFechamento.h"
 #include "exchange/IMonitor.h"
 #include "exchange/IRegistroConsulta.h"
-#include "exchange/IRetornoConsulta.h"
-#include "exchange/ISenhaCliente.h"
-#include "exchange/LeituraPedido.h"
 #include "platform/Arquivos.h"
-#include "util/Cp1252.h"
 #include "util/Erro.h"
 #include "util/Falha.h"
 #include "util/FormatoBR.h"
@@ -18,6 +13,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QList>
 #include <exception>
 #include <optional>
 
@@ -25,8 +21,6 @@ namespace {
 
 const QString PrefixoPedido = QStringLiteral("RETAG.");
 const QString PrefixoPedidoTomado = QStringLiteral("PDVTMP.");
-const QString PrefixoRespostaTemporaria = QStringLiteral("RETTMP.");
-const QString PrefixoResposta = QStringLiteral("RETAG.");
 // The message of a failure that carries no text of its own.
 const QString FalhaDesconhecida = QStringLiteral("Falha desconhecida");
 
@@ -38,7 +32,9 @@ QString agora() {
 
 } // namespace
 
-TrocaPDV::TrocaPDV(const Dependencias& dependencias, QObject* parent) : QObject(parent), d_(dependencias) {
+TrocaPDV::TrocaPDV(const Dependencias& dependencias, QObject* parent)
+    : QObject(parent), d_(dependencias), triagem_(d_.controles, d_.monitor),
+      atendimento_(d_.consulta, d_.retorno, d_.senha, d_.monitor), publicacao_(d_.controles, d_.monitor) {
     tmStatusSaldoCli.setInterval(500);
     connect(&tmStatusSaldoCli, &QTimer::timeout, this, &TrocaPDV::tmStatusSaldoCliTimer);
     novaTentativa_.setSingleShot(true);
@@ -97,15 +93,13 @@ bool TrocaPDV::processaPasta() {
         return true;
     }
     d_.monitor.PR_ModoDepuracao(QStringLiteral("Não Encontrou Arquivo") + agora());
-    if (!provisoriosLimpos_) {
-        limpaProvisorios();
-    }
+    publicacao_.limpaProvisorios();
 
     // The listing is taken once: a request arriving during the tick is taken by the next one.
     QElapsedTimer desdeListagem;
     desdeListagem.start();
     const QList<EntradaPasta> entradas = ListaEntradas(d_.controles.PathManda(), PrefixoPedido);
-    const QList<EntradaPasta> pedidos = pedidosNaOrdem(entradas);
+    const QList<EntradaPasta> pedidos = triagem_.pedidosNaOrdem(entradas);
     if (entradas.isEmpty()) {
         return true;
     }
@@ -153,64 +147,6 @@ bool TrocaPDV::processaPasta() {
     return conectado;
 }
 
-// The regular files of the listing in the order they are taken: those refused on an earlier tick
-// last. The other entries are no requests: each is reported once, and none costs a connection.
-// What the memories hold of entries no longer listed is forgotten.
-QList<EntradaPasta> TrocaPDV::pedidosNaOrdem(const QList<EntradaPasta>& entradas) {
-    QList<EntradaPasta> pedidos;
-    QList<EntradaPasta> recusadosAntes;
-    QHash<QString, TipoEntrada> naoPedidos;
-    QSet<QString> presentes;
-    for (const EntradaPasta& e : entradas) {
-        if (e.tipo != TipoEntrada::Arquivo) {
-            naoPedidos.insert(e.nome, e.tipo);
-            continue;
-        }
-        presentes.insert(e.nome);
-        (recusados_.contains(e.nome) ? recusadosAntes : pedidos).append(e);
-    }
-    recusados_.intersect(presentes);
-    emEscritaVistos_.intersect(presentes);
-    emEscritaInformados_.intersect(presentes);
-    for (auto it = naoPedidosInformados_.begin(); it != naoPedidosInformados_.end();) {
-        it = naoPedidos.value(it.key(), TipoEntrada::Ausente) == it.value() ? std::next(it)
-                                                                            : naoPedidosInformados_.erase(it);
-    }
-    for (auto it = naoPedidos.cbegin(); it != naoPedidos.cend(); ++it) {
-        informaNaoPedido(it.key(), it.value());
-    }
-    return pedidos + recusadosAntes;
-}
-
-void TrocaPDV::informaNaoPedido(const QString& nome, TipoEntrada tipo) {
-    if (naoPedidosInformados_.value(nome, TipoEntrada::Ausente) == tipo) {
-        return;
-    }
-    naoPedidosInformados_.insert(nome, tipo);
-    d_.monitor.GravaMTabErro(QStringLiteral("Entrada ignorada, não é um arquivo de pedido: %1 (%2) em %3")
-                                 .arg(nome, DescreveTipoEntrada(tipo), d_.controles.PathManda()));
-}
-
-// A request its terminal is still writing holds nobody back: it is left as it is, and its
-// writer's close starts the tick that takes it (the timer, where the folder tells nothing). The
-// error list hears of it once, when it is held beyond a second look.
-void TrocaPDV::passaPorEmEscrita(const QString& nome) {
-    recusados_.insert(nome);
-    if (emEscritaInformados_.contains(nome)) {
-        return;
-    }
-    if (!emEscritaVistos_.contains(nome)) {
-        emEscritaVistos_.insert(nome);
-        novaTentativa_.start();
-        emit pedidoPassadoAdiante();
-        return;
-    }
-    emEscritaInformados_.insert(nome);
-    d_.monitor.GravaMTabErro(
-        QStringLiteral("Arquivo ainda aberto para escrita por outro processo, tomado quando for fechado (") +
-        CaminhoArquivo(d_.controles.PathManda(), nome) + u')');
-}
-
 void TrocaPDV::processaArquivo(const QString& nome, const QElapsedTimer& desdeListagem) {
     registroEmCurso_.clear();
     EstadoTroca& e = estado_;
@@ -223,32 +159,30 @@ void TrocaPDV::processaArquivo(const QString& nome, const QElapsedTimer& desdeLi
     try {
         tomado = TomaPedido(pasta, nome, e.narq);
     } catch (const EArquivo&) {
-        recusados_.insert(nome);
+        triagem_.recusa(nome);
         throw;
     }
     if (tomado.tipo != TipoEntrada::Arquivo) {
         // Became something else since the listing.
-        informaNaoPedido(nome, tomado.tipo);
+        triagem_.informaNaoPedido(nome, tomado.tipo);
         return;
     }
     if (tomado.emEscrita) {
-        passaPorEmEscrita(nome);
+        // It holds nobody back: it is left as it is, and its writer's close starts the tick that
+        // takes it (the timer, where the folder tells nothing).
+        if (triagem_.passaPorEmEscrita(nome)) {
+            novaTentativa_.start();
+            emit pedidoPassadoAdiante();
+        }
         return;
     }
-    emEscritaVistos_.remove(nome);
-    emEscritaInformados_.remove(nome);
+    triagem_.tomado(nome);
     if (!tomado.semVerificacao.isEmpty()) {
-        const QString chave = pasta + u'\n' + tomado.semVerificacao;
-        if (!semVerificacaoInformada_.contains(chave)) {
-            semVerificacaoInformada_.insert(chave);
-            d_.monitor.GravaMTabErro(
-                QStringLiteral("Pedido tomado sem verificar se ainda está sendo gravado (%1): %2")
-                    .arg(tomado.semVerificacao, pasta));
-        }
+        triagem_.informaSemVerificacao(pasta, tomado.semVerificacao);
     }
     e.LimpaVariaveis();
 
-    const QString registro = processaLinhas(tomado.conteudo);
+    const QString registro = atendimento_.atende(tomado.conteudo, e, registroEmCurso_);
 
     // The claimed file was closed once read. When the clean-up cannot delete it now it tries
     // again at the end of the tick.
@@ -260,110 +194,19 @@ void TrocaPDV::processaArquivo(const QString& nome, const QElapsedTimer& desdeLi
     }
 
     d_.monitor.PR_ModoDepuracao(QStringLiteral("Saida - ") + e.dados.Mensagem);
-    publicaResposta();
+    const QString nomeResposta = publicacao_.publica(strCopy(e.narq, 8, 3), e.dados.Mensagem);
 
     const DadosConsultaCliente& r = e.dados;
     // The status sits where each kind of reply puts it.
     const QString status = registro.isEmpty()                ? QString()
                            : registro == QLatin1String("05") ? strCopy(r.Mensagem, 10, 4)
                                                              : strCopy(r.Mensagem, 37, 3);
-    emit respostaPublicada({PrefixoResposta + strCopy(e.narq, 8, 3), r.CLoja, r.NumPDV, registro, status,
-                            r.CNPJCPFCli, desdeListagem.elapsed()});
+    emit respostaPublicada(
+        {nomeResposta, r.CLoja, r.NumPDV, registro, status, r.CNPJCPFCli, desdeListagem.elapsed()});
     if (r.CodRetorno == 0) {
         d_.registro.RegistraDadosProcessados(r.CNPJCPFCli, r.MensagStatus, r.MensagAniv, r.NomeCli,
                                              r.StatusPDV, r.StatusPDVChSat, r.Finalizadora, r.OpCx, r.FiscCx,
                                              r.CLoja, r.NumPDV, r.venda, r.limite, r.saldodisp);
-    }
-}
-
-// Every answered line replaces Mensagem: the reply file carries the answer to the last one.
-QString TrocaPDV::processaLinhas(const QByteArray& conteudo) {
-    QString registro;
-    EstadoTroca& e = estado_;
-    DadosConsultaCliente& r = e.dados;
-    for (const QString& linha : LinhasDoPedido(conteudo)) {
-        r.linha = linha;
-        const TipoLinhaPedido tipo = classificaLinha(r.linha);
-        if (tipo != TipoLinhaPedido::Ignorada) {
-            registroEmCurso_ = strCopy(r.linha, 10, 2);
-        }
-        switch (tipo) {
-        case TipoLinhaPedido::Consulta:
-            d_.monitor.PR_ModoDepuracao(QStringLiteral("Entrada - ") + r.linha);
-            d_.consulta.ProcessaConsultaClienteRecebidaPDV(r);
-            if (!d_.retorno.PodeRetornarMensagem(r.CLoja, r.MensagStatus)) {
-                r.NomeCli = r.MensagStatus;
-                r.CNPJCPFCli = QStringLiteral("ABORTADO");
-                r.CNPJCPFCliCheq.clear();
-                r.limite = Currency();
-                r.venda = Currency();
-                r.saldodisp = Currency();
-            }
-            d_.retorno.ProcessaConsultaClienteRetornoPDV(r);
-            registro = strCopy(r.linha, 10, 2);
-            break;
-        case TipoLinhaPedido::Senha:
-            d_.senha.ProcessaSenhaClienteRecebidaPDV(r.linha, r.seq, r.CNPJCPFCli, e.Senha, r.CLoja,
-                                                     e.FlgConfirmSenha, r.CodRetorno);
-            d_.senha.ProcessaSenhaClienteRetornoPDV(r.linha, r.seq, r.CNPJCPFCli, e.Senha, r.Mensagem,
-                                                    r.MensagStatus, r.NomeCli, r.StatusPDV, r.CLoja,
-                                                    e.FlgConfirmSenha, r.CodRetorno);
-            registro = strCopy(r.linha, 10, 2);
-            break;
-        case TipoLinhaPedido::Ignorada:
-            break;
-        }
-    }
-    return registro;
-}
-
-// The reply is written under a temporary name and moved into place, so a terminal never reads a
-// half-written reply; the move never replaces a reply the terminal has not taken yet. The
-// temporary file is always a fresh one of this program's own: whatever stood under its name (an
-// earlier reply that could not be moved, a link, a pipe) is replaced as an entry, never written
-// through.
-void TrocaPDV::publicaResposta() {
-    const QString pasta = d_.controles.PathRecebe();
-    const QString extensao = strCopy(estado_.narq, 8, 3);
-    const QString nomeTemporario = PrefixoRespostaTemporaria + extensao;
-    const TipoEntrada substituida =
-        GravaArquivoNovo(pasta, nomeTemporario, paraCp1252(estado_.dados.Mensagem));
-    if (substituida != TipoEntrada::Ausente && substituida != TipoEntrada::Arquivo) {
-        d_.monitor.GravaMTabErro(
-            QStringLiteral("Entrada substituída pela resposta, não era um arquivo: %1 (%2) em %3")
-                .arg(nomeTemporario, DescreveTipoEntrada(substituida), pasta));
-    }
-    const QString nomeResposta = PrefixoResposta + extensao;
-    try {
-        RenomeiaSemSubstituir(CaminhoArquivo(pasta, nomeTemporario), CaminhoArquivo(pasta, nomeResposta));
-        respostasImpedidas_.remove(nomeResposta);
-    } catch (const EArquivo&) {
-        // RETTMP stays; the next reply with the same extension replaces it and tries again. An
-        // earlier reply still there is the terminal's to take; anything else there is told once.
-        const TipoEntrada ocupante = TipoDaEntrada(CaminhoArquivo(pasta, nomeResposta));
-        if (ocupante == TipoEntrada::Ausente || ocupante == TipoEntrada::Arquivo) {
-            respostasImpedidas_.remove(nomeResposta);
-        } else if (respostasImpedidas_.value(nomeResposta, TipoEntrada::Ausente) != ocupante) {
-            respostasImpedidas_.insert(nomeResposta, ocupante);
-            d_.monitor.GravaMTabErro(
-                QStringLiteral("Resposta retida em %1: %2 (%3) não é um arquivo, em %4")
-                    .arg(nomeTemporario, nomeResposta, DescreveTipoEntrada(ocupante), pasta));
-        }
-    }
-}
-
-// A reply is written under a hidden provisional name (".RETTMP." + extension and a random tail)
-// before it becomes RETTMP: a program killed while writing one leaves it behind, never to be
-// published or replaced. Only one instance runs, so the first active tick of this one removes
-// them; a receive folder that cannot be read now is tried again on the next tick.
-void TrocaPDV::limpaProvisorios() {
-    try {
-        const QString pasta = d_.controles.PathRecebe();
-        for (const QString& nome : ListaArquivos(pasta, u'.' + PrefixoRespostaTemporaria)) {
-            ApagaArquivo(CaminhoArquivo(pasta, nome));
-        }
-        provisoriosLimpos_ = true;
-    } catch (...) {
     }
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "exchange/AtendimentoPedido.h"
 #include "exchange/EstadoTroca.h"
+#include "exchange/PublicacaoResposta.h"
 #include "exchange/RespostaPublicada.h"
-#include "platform/Arquivos.h"
+#include "exchange/TriagemPedidos.h"
 
 #include <QElapsedTimer>
-#include <QHash>
-#include <QList>
 #include <QObject>
-#include <QSet>
+#include <QString>
 #include <QTimer>
 #include <chrono>
 
@@ -27,9 +27,11 @@ class IFechamento;
 // is stopped for the whole tick, so ticks never overlap.
 //
 // The folders are shared with every terminal: an entry under a request's or a reply's name that is
-// not a regular file (a link, a pipe, a folder) is never read, written through or waited on; the
-// error list is told about it once while it stays. A request that its terminal is still writing is
-// passed over, and the rest of the tick goes on: the tick that its writer's close starts takes it.
+// not a regular file (a link, a pipe, a folder) is never read, written through or waited on. A
+// request that its terminal is still writing is passed over, and the rest of the tick goes on: the
+// tick that its writer's close starts takes it. TriagemPedidos tells the requests from the other
+// entries and keeps their order, AtendimentoPedido answers a request's lines and
+// PublicacaoResposta publishes its reply; this class claims each request and runs the tick.
 class TrocaPDV : public QObject {
     Q_OBJECT
 public:
@@ -83,37 +85,20 @@ public slots:
 
 private:
     bool processaPasta();
-    QList<EntradaPasta> pedidosNaOrdem(const QList<EntradaPasta>& entradas);
     // `desdeListagem` runs from the listing in which the tick found the request in place.
     void processaArquivo(const QString& nome, const QElapsedTimer& desdeListagem);
-    // The record code of the last line answered; empty when none was.
-    QString processaLinhas(const QByteArray& conteudo);
-    void publicaResposta();
     void limpaTemporarios();
-    void limpaProvisorios();
-    void informaNaoPedido(const QString& nome, TipoEntrada tipo);
-    void passaPorEmEscrita(const QString& nome);
     void notificaFalha(const QString& mensagem) noexcept;
 
     Dependencias d_;
+    TriagemPedidos triagem_;
+    AtendimentoPedido atendimento_;
+    PublicacaoResposta publicacao_;
     EstadoTroca estado_;
     bool emAndamento_ = false;
-    bool provisoriosLimpos_ = false;
     QString registroEmCurso_; // record code of the line being answered
     std::chrono::milliseconds intervaloReconexao_{0};
     QElapsedTimer desdeFalhaConexao_; // valid while the last re-open failed
-
-    // What the error list was already told, so that an entry that stays is reported once, and again
-    // only after it has gone and come back. Each holds at most the entries present in a folder.
-    QHash<QString, TipoEntrada> naoPedidosInformados_; // RETAG.* of the send folder
-    QHash<QString, TipoEntrada> respostasImpedidas_;   // RETAG.* of the receive folder
-    QSet<QString> semVerificacaoInformada_;            // folder and why claims go unchecked there
-    // Requests whose claim was refused, or that were still being written, on an earlier tick: they
-    // are tried after the others, so one of them cannot hold the rest back.
-    QSet<QString> recusados_;
-    // Requests found still open for writing: once (looked at again shortly), and those the error
-    // list was told about (held beyond that). Forgotten once taken or gone.
-    QSet<QString> emEscritaVistos_;
-    QSet<QString> emEscritaInformados_;
+    // Looks again shortly at a request found still open for writing for the first time.
     QTimer novaTentativa_;
 };

@@ -1,6 +1,5 @@
 #include "monitor/ErrosDepuracao.h"
 
-#include "platform/Arquivos.h"
 #include "util/Falha.h"
 #include "util/FormatoBR.h"
 #include "util/MetricasServico.h"
@@ -20,27 +19,19 @@ void TErrosDepuracao::GravaMTabErro(const QString& DesErro) {
     // The error list is where failures end up: a failure here has nowhere else to go.
     try {
         const QDateTime agora = relogio_();
-        if (const auto it = entradaDaMensagem_.constFind(DesErro); it != entradaDaMensagem_.cend()) {
-            Ocorrencia& o = ocorrencias_[static_cast<qsizetype>(it.value() - primeiraOcorrencia_)];
-            ++o.vezes;
-            if (o.ultimoAviso.secsTo(agora) >= IntervaloLembreteSegundos) {
-                o.ultimoAviso = agora;
+        if (OcorrenciasErro::Ocorrencia* o = ocorrencias_.daMensagem(DesErro)) {
+            ++o->vezes;
+            if (o->ultimoAviso.secsTo(agora) >= IntervaloLembreteSegundos) {
+                o->ultimoAviso = agora;
                 emit erroRepetido(
                     dataHoraBR(agora) + QStringLiteral(" - ") + DesErro +
-                    QStringLiteral(" (%1 ocorrências desde %2)").arg(o.vezes).arg(dataHoraBR(o.primeira)));
+                    QStringLiteral(" (%1 ocorrências desde %2)").arg(o->vezes).arg(dataHoraBR(o->primeira)));
             }
             return;
         }
         // DES_ERRO is 160 wide: the table cuts the entry, so its beginning (the time stamp) stays.
         mTabErro_.acrescenta(QStringLiteral("DES_ERRO"), dataHoraBR(agora) + QStringLiteral(" - ") + DesErro);
-        ocorrencias_.append({DesErro, 1, agora, agora});
-        entradaDaMensagem_.insert(DesErro, primeiraOcorrencia_ + ocorrencias_.size() - 1);
-        while (ocorrencias_.size() > LimiteEntradas) {
-            if (entradaDaMensagem_.value(ocorrencias_.first().mensagem, -1) == primeiraOcorrencia_) {
-                entradaDaMensagem_.remove(ocorrencias_.first().mensagem);
-            }
-            ocorrencias_.removeFirst();
-            ++primeiraOcorrencia_;
+        for (int descartadas = ocorrencias_.acrescenta(DesErro, agora); descartadas > 0; --descartadas) {
             mTabErro_.descartaPrimeira();
         }
         emit erroGravado(mTabErro_.valor(mTabErro_.linhaAtual(), QStringLiteral("DES_ERRO")));
@@ -49,7 +40,7 @@ void TErrosDepuracao::GravaMTabErro(const QString& DesErro) {
 }
 
 int TErrosDepuracao::ocorrencias(int linha) const {
-    return linha >= 0 && linha < ocorrencias_.size() ? ocorrencias_.at(linha).vezes : 0;
+    return ocorrencias_.vezes(linha);
 }
 
 void TErrosDepuracao::PR_ModoDepuracao(const QString& pValor) {
@@ -96,9 +87,4 @@ void TErrosDepuracao::habilitaDepuracao(bool pHabilitada) {
     }
     depuracaoHabilitada_ = pHabilitada;
     emit depuracaoHabilitadaAlterada(pHabilitada);
-}
-
-bool TErrosDepuracao::existeArquivoRetag(const QString& aPastaManda) {
-    // The same listing the exchange polls with: any kind of entry counts, folders included.
-    return !aPastaManda.isEmpty() && !ListaArquivos(aPastaManda, QStringLiteral("RETAG.")).isEmpty();
 }

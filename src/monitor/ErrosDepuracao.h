@@ -1,10 +1,9 @@
 #pragma once
 
+#include "monitor/OcorrenciasErro.h"
 #include "platform/db/TabelaMemoria.h"
 
 #include <QDateTime>
-#include <QHash>
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -63,11 +62,6 @@ public:
     // Empties the trace, whatever the debug mode (the trace view's clear button).
     void limpaDepuracao();
 
-    // The folder check of the button "Verificar se Existe arquivo na pasta": whether the folder
-    // holds any entry (file, folder or other) whose name matches RETAG.* without regard to case.
-    // A missing or unreadable folder holds none.
-    static bool existeArquivoRetag(const QString& aPastaManda);
-
     db::TabelaMemoria& MTabErro() { return mTabErro_; }
     const db::TabelaMemoria& MTabErro() const { return mTabErro_; }
 
@@ -84,19 +78,9 @@ signals:
 private:
     void habilitaDepuracao(bool pHabilitada);
 
-    // What the list knows of each of its entries, in the order of the rows.
-    struct Ocorrencia {
-        QString mensagem;
-        int vezes = 1;
-        QDateTime primeira;
-        QDateTime ultimoAviso; // the entry itself, or the last reminder
-    };
-
     db::TabelaMemoria& mTabErro_;
     Relogio relogio_;
-    QList<Ocorrencia> ocorrencias_;
-    qint64 primeiraOcorrencia_ = 0;            // number of ocorrencias_.first() among all entries ever
-    QHash<QString, qint64> entradaDaMensagem_; // message -> number of its entry
+    OcorrenciasErro ocorrencias_{LimiteEntradas}; // one per row of mTabErro_
     bool modoDepuracao_ = false;
     bool depuracaoHabilitada_ = false;
     QStringList linhasDepuracao_;

@@ -1,5 +1,6 @@
 #include "shell/ServicoQuelvano.h"
 
+#include "data/DescricaoLoja.h"
 #include "monitor/LogAplicacao.h"
 #include "platform/db/LimitesBanco.h"
 #include "shell/MensagemSistema.h"

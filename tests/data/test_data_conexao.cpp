@@ -2,6 +2,7 @@
 // against real Firebird databases built from db/firebird (embedded, and a server over TCP when
 // QUELVANO_FB_SERVER names one).
 
+#include "data/CatalogoConsultas.h"
 #include "data/DM.h"
 #include "support/BaseGestaoTeste.h"
 #include "support/ImpressaoQt.h"
@@ -221,8 +222,8 @@ TEST_F(DataConexao, LogQueryComparesTheDayInTheFormOfTheDatabase) {
         dm->QryLogAplicacao.texto().contains(QStringLiteral("where  CAST(DTA_LOG AS DATE)   =:pDTA")));
     EXPECT_FALSE(dm->QryLogAplicacao.texto().contains(QStringLiteral("TRUNC")));
     // Apart from that line, both forms are the same text.
-    QStringList oracle = TDM::TextoLogAplicacao(true);
-    QStringList firebird = TDM::TextoLogAplicacao(false);
+    QStringList oracle = TextoLogAplicacao(true);
+    QStringList firebird = TextoLogAplicacao(false);
     ASSERT_EQ(oracle.size(), firebird.size());
     for (qsizetype i = 0; i < oracle.size(); ++i) {
         if (i != 8) {

@@ -2,6 +2,7 @@
 // (schema and demo data), and the module's in-memory error list and store-list text.
 
 #include "data/DM.h"
+#include "data/DescricaoLoja.h"
 #include "support/BaseGestaoTeste.h"
 #include "support/ImpressaoQt.h"
 

@@ -616,18 +616,16 @@ TEST_F(Janela, ErrorListGridFollowsTheBoundedList) {
         servico->errosDepuracao.GravaMTabErro(QStringLiteral("falha %1").arg(i));
         servico->errosDepuracao.GravaMTabErro(QStringLiteral("falha %1").arg(i));
     }
-    QAbstractItemModel* modelo = controle<QTableView>(*frm, "DBGridErros")->model();
-    ASSERT_EQ(modelo->rowCount(), limite);
-    EXPECT_TRUE(modelo->index(0, 0).data().toString().endsWith(" - falha 3"));
-    EXPECT_TRUE(modelo->index(limite - 1, 0)
-                    .data()
-                    .toString()
-                    .endsWith(QStringLiteral(" - falha %1").arg(limite + 2)));
-    EXPECT_EQ(controle<QTableView>(*frm, "DBGridErros")->currentIndex().row(), limite - 1);
+    const QTableView* grade = controle<QTableView>(*frm, "DBGridErros");
+    ASSERT_EQ(grade->model()->rowCount(), limite);
+    QStringList mostradas;
     for (int linha = 0; linha < limite; ++linha) {
-        ASSERT_EQ(modelo->index(linha, 0).data().toString(),
-                  servico->dm.MTabErro.valor(linha, QStringLiteral("DES_ERRO")));
+        mostradas.append(grade->model()->index(linha, 0).data().toString());
+        ASSERT_EQ(mostradas.last(), servico->dm.MTabErro.valor(linha, QStringLiteral("DES_ERRO")));
     }
+    EXPECT_TRUE(mostradas.first().endsWith(" - falha 3"));
+    EXPECT_TRUE(mostradas.last().endsWith(QStringLiteral(" - falha %1").arg(limite + 2)));
+    EXPECT_EQ(grade->currentIndex().row(), limite - 1);
 }
 
 TEST_F(Janela, ErrorListAndDebugTab) {

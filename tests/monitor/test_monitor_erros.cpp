@@ -1,4 +1,5 @@
 #include "monitor/ErrosDepuracao.h"
+#include "monitor/VerificacaoPastaManda.h"
 #include "platform/db/TabelaMemoria.h"
 #include "util/Erro.h"
 
@@ -243,7 +244,7 @@ TEST_P(VerificaPasta, FindsRetagOfAnyKindIgnoringCase) {
         QFile f(caminho);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    EXPECT_EQ(TErrosDepuracao::existeArquivoRetag(pasta.path()), caso.existe);
+    EXPECT_EQ(existeArquivoRetag(pasta.path()), caso.existe);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,9 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VerificaPasta, MissingOrEmptyFolderHasNone) {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    EXPECT_FALSE(TErrosDepuracao::existeArquivoRetag(pasta.path()));
-    EXPECT_FALSE(TErrosDepuracao::existeArquivoRetag(pasta.filePath(QStringLiteral("nao-existe"))));
-    EXPECT_FALSE(TErrosDepuracao::existeArquivoRetag(QString()));
+    EXPECT_FALSE(existeArquivoRetag(pasta.path()));
+    EXPECT_FALSE(existeArquivoRetag(pasta.filePath(QStringLiteral("nao-existe"))));
+    EXPECT_FALSE(existeArquivoRetag(QString()));
 }
 
 // --- in-memory table ---

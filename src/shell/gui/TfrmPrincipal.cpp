@@ -1,6 +1,7 @@
 #include "shell/gui/TfrmPrincipal.h"
 
 #include "monitor/LogAplicacao.h"
+#include "monitor/VerificacaoPastaManda.h"
 #include "platform/VersaoExe.h"
 #include "shell/MensagemSistema.h"
 #include "shell/ServicoQuelvano.h"
@@ -602,7 +603,7 @@ void TfrmPrincipal::ligaDepuracao() {
 }
 
 void TfrmPrincipal::Button1Click() {
-    mensagens_.MensagemInformacao(TErrosDepuracao::existeArquivoRetag(edtPathManda->text())
+    mensagens_.MensagemInformacao(existeArquivoRetag(edtPathManda->text())
                                       ? QStringLiteral("Existe arquivos RETAG.")
                                       : QStringLiteral("Não Existe arquivos!"));
 }
