@@ -16,7 +16,7 @@
 #
 #   scripts/test-minimal-root.sh [--keep]    --keep leaves the root in place for a look
 #
-# It takes about 25 minutes (two full builds without ccache) and needs root and the network
+# It takes about 20 minutes (two full builds without ccache) and needs root and the network
 # path to the mirror. The whole output goes to a log beside the root, kept after the run.
 # Environment:
 #   QUELVANO_MINIMAL_ROOT_CACHE  downloaded Debian packages kept between runs (default
