@@ -174,8 +174,13 @@ TEST_F(LeitorIsolado, AnswersAndFailsWithTheMessagesOfTheConnectionInProcess) {
 
 // Copies of the registry damaged in every part the library reads: cut short, page 0, the table
 // definitions, the data pages and the other pages. Each gives an answer or a failure; the same
-// connection then reads the sound file again.
-TEST_F(LeitorIsolado, DamagedRegistryGivesAFailureOrAnAnswerNeverACrash) {
+// connection then reads the sound file again. The copies are taken in PartesDanificadas parts of
+// every kind each (copy i in part i % PartesDanificadas), so that the parts run side by side.
+constexpr int PartesDanificadas = 4;
+
+class LeitorDanificado : public LeitorIsolado, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LeitorDanificado, DamagedRegistryGivesAFailureOrAnAnswerNeverACrash) {
     const QByteArray bom = teste::conteudoFixture(QStringLiteral("ccf.mdb"));
     const QString sao = pasta.write(QStringLiteral("sao.mdb"), bom);
     struct Caso {
@@ -219,7 +224,8 @@ TEST_F(LeitorIsolado, DamagedRegistryGivesAFailureOrAnAnswerNeverACrash) {
     int respostas = 0;
     int falhas = 0;
     int leitoresPerdidos = 0;
-    for (qsizetype i = 0; i < casos.size(); ++i) {
+    int lidas = 0;
+    for (qsizetype i = GetParam(); i < casos.size(); i += PartesDanificadas) {
         const Caso& c = casos.at(i);
         const Resultado r = abreEConta(cnx, pasta.write(QStringLiteral("danificado.mdb"), c.bytes));
         if (r.linhas) {
@@ -231,15 +237,17 @@ TEST_F(LeitorIsolado, DamagedRegistryGivesAFailureOrAnAnswerNeverACrash) {
             EXPECT_FALSE(r.mensagem.contains(Senha)) << c.nome.toStdString();
             leitoresPerdidos += r.mensagem.contains(QStringLiteral("terminou sem responder")) ? 1 : 0;
         }
-        if (i % 20 == 0 || r.mensagem.contains(QStringLiteral("terminou sem responder"))) {
+        if (lidas++ % 5 == 0 || r.mensagem.contains(QStringLiteral("terminou sem responder"))) {
             ASSERT_EQ(abreEConta(cnx, sao).linhas, 1) << "after " << c.nome.toStdString();
         }
     }
     EXPECT_GT(falhas, 0);
     EXPECT_GT(respostas, 0);
-    std::printf("%lld damaged copies: %d answers, %d failures (%d readers lost)\n",
+    std::printf("%d of %lld damaged copies: %d answers, %d failures (%d readers lost)\n", lidas,
                 static_cast<long long>(casos.size()), respostas, falhas, leitoresPerdidos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Partes, LeitorDanificado, ::testing::Range(0, PartesDanificadas));
 
 // One byte of the definition page of table CCF (page 24) that makes the Access library of Debian 12
 // (mdbtools 1.0) crash while counting: in-process, it would end the service.
