@@ -6,7 +6,7 @@
 # The suite spends most of its time waiting on the programs, the database server and the timers it
 # tests, so the instrumented build compiles meanwhile, in the processor time the suite leaves idle
 # (scheduling class SCHED_IDLE: it never takes a processor from a test). The fuzz targets run alone,
-# on every processor: each has its whole minute. About 17 minutes on a 2-core machine without a
+# on every processor: each has its whole minute. 17 to 18 minutes on a 2-core machine without a
 # compiler cache (it was half an hour with the steps one after the other).
 set -euo pipefail
 cd "$(dirname "$0")/.."
